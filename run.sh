@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds in Release and starts the program.
+set -u
+root=$(cd "$(dirname "$0")" && pwd)
+"$root/scripts/install-deps.sh" || exit 1
+dir=$("$root/scripts/build.sh" Release) || exit 1
+exec "$dir/bin/orventa-decode" --help "$@"

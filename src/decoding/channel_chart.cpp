@@ -1,0 +1,49 @@
+#include "channel_chart.h"
+
+#include "main_window_elements.h"
+#include "record_view.h"
+
+namespace orventa {
+
+int CategorySpacing(int rows) {
+    if (rows <= 100) {
+        return 0;
+    }
+    const int quotient = rows / 50;
+    const int twiceRemainder = 2 * (rows % 50);
+    if (twiceRemainder > 50 || (twiceRemainder == 50 && quotient % 2 == 1)) {
+        return quotient + 1;
+    }
+    return quotient;
+}
+
+QString TimeOfDayLabel(const QString& rxTime) {
+    return rxTime.mid(11, 8);
+}
+
+ChartData BuildChartData(const RecordStore& store, int channel, const QString& legend, bool bars) {
+    ChartData chart;
+    const int rows = store.RecordCount;
+    chart.legend = legend;
+    chart.bars = bars;
+    chart.labelSpacing = CategorySpacing(rows);
+    chart.values.reserve(static_cast<std::size_t>(rows));
+    chart.labels.reserve(rows);
+    for (int r = 1; r <= rows; ++r) {
+        const TelemetryRecord& record = store.Slot(r);
+        chart.values.push_back(record.Values[channel]);
+        chart.labels.push_back(TimeOfDayLabel(record.RxTime));
+    }
+    return chart;
+}
+
+void PlotChannel(const RecordStore& store, MainWindowElements& window, int channel) {
+    if (store.RecordCount == 0) {
+        return;
+    }
+    window.ShowChart(
+        BuildChartData(store, channel, window.Option1Caption(channel), window.Check1Checked()));
+    ShowRecord(store, window, 1);
+}
+
+}  // namespace orventa

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "record_store.h"
+
+namespace orventa {
+
+class MainWindowElements;
+
+// What the chart shows: one series, one category per record.
+struct ChartData {
+    QString legend;              // the channel's caption, without unit
+    bool bars = true;            // bars, else a line
+    std::vector<double> values;  // row r-1 holds record r
+    QStringList labels;          // time of day of each record
+    int labelSpacing = 0;        // label and tick at every k-th row; 0: the chart decides
+};
+
+// Label and tick spacing for n rows: automatic up to 100 rows, above that
+// n / 50 rounded half to even, so about 50 labels.
+int CategorySpacing(int rows);
+
+// Characters 12 to 19 of a reception time: its time of day.
+QString TimeOfDayLabel(const QString& rxTime);
+
+ChartData BuildChartData(const RecordStore& store, int channel, const QString& legend, bool bars);
+
+// Redraws the chart of the channel over all counted records, then shows
+// record 1. With no record nothing happens.
+void PlotChannel(const RecordStore& store, MainWindowElements& window, int channel);
+
+}  // namespace orventa

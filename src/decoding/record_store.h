@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace orventa {
+
+inline constexpr int kChannelCount = 101;
+inline constexpr int kRecordCapacity = 10000;
+inline constexpr int kFrameBufferSize = 255;
+
+// FrameBytes positions 1 to 255; element 0 is never used.
+using FrameBuffer = std::array<std::uint8_t, kFrameBufferSize + 1>;
+
+// One decoded beacon.
+struct TelemetryRecord {
+    std::array<double, kChannelCount> Values{};
+    QString RxTime;
+    QString ObcTime;  // no beacon field fills it; always empty
+};
+
+// The program's one memory of decoded telemetry and the values that the
+// frame sources, the decoder and the window hand to one another. The
+// program creates exactly one and passes it to whatever needs it.
+class RecordStore {
+  public:
+    RecordStore();
+
+    // Slot n, 1 <= n <= kRecordCapacity.
+    TelemetryRecord& Slot(int n) { return Records[static_cast<std::size_t>(n - 1)]; }
+    const TelemetryRecord& Slot(int n) const { return Records[static_cast<std::size_t>(n - 1)]; }
+    static bool IsSlot(int n) { return n >= 1 && n <= kRecordCapacity; }
+    bool IsFull() const { return RecordCount >= kRecordCapacity; }
+
+    // The reset of an import: the count returns to 0, the slots stay.
+    void Reset();
+
+    std::vector<TelemetryRecord> Records;  // slots 1..10000 at indexes 0..9999
+    int RecordCount = 0;
+    FrameBuffer FrameBytes{};
+    int CurrentChannel = 0;
+    QString CurrentRxTime;
+    QString CurrentFrameHex;
+    QString CurrentPath;
+
+    // Set once the status line has said that the store is full; cleared by
+    // Reset and by a new connection, so the message comes once per import.
+    bool StoreFullReported = false;
+
+    // Number formatting of the two-decimal display texts: the user's locale,
+    // without group separators.
+    QLocale DisplayLocale;
+};
+
+}  // namespace orventa

@@ -1,0 +1,52 @@
+#include "record_view.h"
+
+#include <cmath>
+
+#include "channel_catalogue.h"
+#include "main_window_elements.h"
+
+namespace orventa {
+
+std::optional<QString> ChannelDisplayText(int channel, double value, const QLocale& locale) {
+    const ChannelInfo& info = Channel(channel);
+    switch (info.rule) {
+        case DisplayRule::Enumeration:
+            for (const EnumText& name : info.names) {
+                if (value == name.code) {
+                    return QString::fromLatin1(name.text);
+                }
+            }
+            return std::nullopt;
+        case DisplayRule::WholeNumber:
+            return QString::number(std::floor(value) + 0.0, 'f', 0);  // never "-0"
+        case DisplayRule::TwoDecimals:
+            return locale.toString(value, 'f', 2);
+    }
+    return std::nullopt;
+}
+
+void ShowRecord(const RecordStore& store, MainWindowElements& window, int n) {
+    if (!RecordStore::IsSlot(n)) {
+        return;
+    }
+    const TelemetryRecord& record = store.Slot(n);
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        if (auto text = ChannelDisplayText(ch, record.Values[ch], store.DisplayLocale)) {
+            window.SetText1(ch, *text);
+        }
+    }
+    window.SetLabel3Caption(QStringLiteral("OBC Timestamp: ") + record.ObcTime);
+    window.SetLabel4Caption(QStringLiteral("RX Timestamp: ") + record.RxTime);
+}
+
+QString NavigatorCounterText(const MainWindowElements& window) {
+    return u'#' + QString::number(window.HScroll1Value()) + QStringLiteral(" / ") +
+           QString::number(window.HScroll1Max());
+}
+
+void ShowNavigatorRecord(const RecordStore& store, MainWindowElements& window) {
+    window.ShowCounterText(NavigatorCounterText(window));
+    ShowRecord(store, window, window.HScroll1Value());
+}
+
+}  // namespace orventa

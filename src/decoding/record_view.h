@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <optional>
+
+#include "record_store.h"
+
+namespace orventa {
+
+class MainWindowElements;
+
+// The display text of a channel value: an enumeration name, a whole number
+// (rounded down) or two decimals in the locale's number format. No value
+// for an enumeration code without a name: the box then keeps its text.
+std::optional<QString> ChannelDisplayText(int channel, double value, const QLocale& locale);
+
+// Writes slot n into the channel grid and the two timestamp lines. n = 0,
+// or a number outside the store, changes nothing.
+void ShowRecord(const RecordStore& store, MainWindowElements& window, int n);
+
+// "#position / maximum" of the navigator.
+QString NavigatorCounterText(const MainWindowElements& window);
+
+// The navigator moved: the counter and the record at its position.
+void ShowNavigatorRecord(const RecordStore& store, MainWindowElements& window);
+
+}  // namespace orventa

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "decoding/record_store.h"
+
+namespace orventa {
+
+class MainWindowElements;
+
+// Decodes every beacon of a KISS byte stream: timestamp frames set
+// CurrentRxTime, data frames of 240 bytes (command byte and beacon) go to
+// the decoder, every other data frame only sets CurrentFrameHex.
+void DecodeKissStream(RecordStore& store, MainWindowElements& window, const QByteArray& content);
+
+// Reads one KISS log file whole and decodes it, then selects channel 0 and
+// refreshes the chart, the counter and the record view, also when the file
+// held nothing or could not be read. Returns an empty text, or why the file
+// could not be read.
+QString ReadKissFile(RecordStore& store, MainWindowElements& window, const QString& path);
+
+}  // namespace orventa

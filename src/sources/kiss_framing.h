@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QIODevice>
+#include <QList>
+#include <QString>
+
+#include "decoding/record_store.h"
+
+namespace orventa {
+
+inline constexpr char kFend = '\xC0';   // frame delimiter
+inline constexpr char kFesc = '\xDB';   // escape lead
+inline constexpr char kTfend = '\xDC';  // after FESC: a data byte 0xC0
+inline constexpr char kTfesc = '\xDD';  // after FESC: a data byte 0xDB
+inline constexpr char kTimestampCommand = '\x09';
+inline constexpr int kTimestampRecordLength = 30;
+
+// The pieces between the first and the last FEND, empty ones included.
+// Bytes before the first FEND and a tail without its closing FEND are not
+// returned.
+QList<QByteArray> SplitKissStream(const QByteArray& bytes);
+
+// Undoes FESC TFEND (to 0xC0), then FESC TFESC (to 0xDB); in this order, so
+// that the escaped form of DB DC comes back as DB DC.
+QByteArray UnescapeKissFrame(const QByteArray& piece);
+
+// A received chunk taken as one frame: every FEND removed, escapes undone,
+// the command byte dropped.
+QByteArray UnescapeKissChunk(const QByteArray& chunk);
+
+// Sets CurrentRxTime from an unescaped timestamp frame (first byte 0x09):
+// nine bytes hold milliseconds since 1970 (UTC), most significant first;
+// any other length holds text, of which the 24 characters before the first
+// "UTC" and "UTC" itself are taken. A frame without a usable time leaves
+// CurrentRxTime as it is.
+void TimestampFromKissFrame(RecordStore& store, const QByteArray& frame);
+
+// The reception time text of a millisecond count: date and time, "." and the
+// thousandths, " UTC"; the time is left out at exactly midnight and the date
+// outside the years 100 to 9999.
+QString KissMillisecondTimestampText(quint64 millisecondsSince1970);
+
+// The 30-byte timestamp record: FEND, 0x09, the 23-character UTC timestamp
+// text followed by " UTC", FEND.
+QByteArray KissTimestampRecord(const QString& utcTimestampText);
+
+// Appends the timestamp record for the given UTC timestamp text (the clock
+// is read now when none is given) to an open log positioned at its end, and
+// leaves its 27-character text in CurrentRxTime. False when the write fails.
+bool WriteKissTimestampFrame(QIODevice& log, RecordStore& store,
+                             const QString& utcTimestampText = QString());
+
+}  // namespace orventa

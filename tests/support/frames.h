@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <vector>
+
+namespace orventa::testing {
+
+// A 239-byte beacon addressed SRC-1 -> DEST, frame type 15, every channel
+// byte zero.
+std::vector<std::uint8_t> BeaconFrame();
+
+// Puts bytes into a frame at 1-based position pos.
+void Put(std::vector<std::uint8_t>& frame, int pos, std::initializer_list<std::uint8_t> bytes);
+
+// A frame whose channel bytes 38..237 follow a pattern derived from seed,
+// so that different seeds give different, non-trivial values.
+std::vector<std::uint8_t> PatternBeacon(int seed);
+
+// KISS escaping of a data run (0xC0 -> DB DC, 0xDB -> DB DD).
+QByteArray KissEscape(const QByteArray& data);
+QByteArray ToBytes(std::span<const std::uint8_t> frame);
+
+// FEND, command 0x00, the escaped frame, FEND.
+QByteArray KissDataFrame(std::span<const std::uint8_t> frame, char command = '\x00');
+// FEND, 0x09, text, FEND: a timestamp frame of text form.
+QByteArray KissTextTimestamp(const QByteArray& text);
+// FEND, 0x09, 8-byte millisecond count, FEND.
+QByteArray KissMillisecondTimestamp(quint64 milliseconds);
+
+}  // namespace orventa::testing
