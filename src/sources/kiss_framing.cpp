@@ -19,9 +19,24 @@ QByteArray UnescapeKissFrame(const QByteArray& piece) {
     if (!piece.contains(kFesc)) {
         return piece;
     }
-    QByteArray frame = piece;
-    frame.replace(QByteArrayView("\xDB\xDC", 2), QByteArrayView("\xC0", 1));
-    frame.replace(QByteArrayView("\xDB\xDD", 2), QByteArrayView("\xDB", 1));
+    // One scan that pairs each FESC with the byte after it gives the same
+    // result as replacing FESC TFEND everywhere first and FESC TFESC after:
+    // a FESC is never the second byte of a pair, so no pair can hide another.
+    QByteArray frame;
+    frame.reserve(piece.size());
+    for (qsizetype i = 0; i < piece.size(); ++i) {
+        const char c = piece[i];
+        const char next = i + 1 < piece.size() ? piece[i + 1] : '\0';
+        if (c == kFesc && next == kTfend) {
+            frame.append(kFend);
+            ++i;
+        } else if (c == kFesc && next == kTfesc) {
+            frame.append(kFesc);
+            ++i;
+        } else {
+            frame.append(c);
+        }
+    }
     return frame;
 }
 

@@ -1,5 +1,7 @@
 #include "frames.h"
 
+#include <QDateTime>
+
 namespace orventa::testing {
 
 namespace {
@@ -74,4 +76,25 @@ QByteArray KissMillisecondTimestamp(quint64 milliseconds) {
     return QByteArray(1, '\xC0') + KissEscape(content) + QByteArray(1, '\xC0');
 }
 
+QByteArray KissLogEntry(const QByteArray& rxTime, std::span<const std::uint8_t> frame) {
+    return KissTextTimestamp(rxTime) + KissDataFrame(frame);
+}
+
+QString HexText(std::span<const std::uint8_t> frame) {
+    return QString::fromLatin1(ToBytes(frame).toHex().toUpper());
+}
+
+}  // namespace orventa::testing
+
+namespace orventa::testing {
+QByteArray DailyLog(int frames) {
+    QByteArray log;
+    const QDateTime start(QDate(2021, 2, 3), QTime(0, 0), Qt::UTC);
+    for (int i = 0; i < frames; ++i) {
+        const QByteArray time = start.addSecs(i).toString("yyyy-MM-dd HH:mm:ss.zzz").toLatin1();
+        log += KissTextTimestamp(time + " UTC");
+        log += KissDataFrame(PatternBeacon(i));
+    }
+    return log;
+}
 }  // namespace orventa::testing

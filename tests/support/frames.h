@@ -30,5 +30,17 @@ QByteArray KissDataFrame(std::span<const std::uint8_t> frame, char command = '\x
 QByteArray KissTextTimestamp(const QByteArray& text);
 // FEND, 0x09, 8-byte millisecond count, FEND.
 QByteArray KissMillisecondTimestamp(quint64 milliseconds);
+// One entry of the daily KISS log: the 30-byte timestamp record of the
+// 27-character reception time, then the frame as data frame (command 0x00).
+QByteArray KissLogEntry(const QByteArray& rxTime, std::span<const std::uint8_t> frame);
 
+// The frame's bytes as upper-case hexadecimal digits, without separators.
+QString HexText(std::span<const std::uint8_t> frame);
+
+}  // namespace orventa::testing
+
+namespace orventa::testing {
+// A log as the live client writes it: per beacon a 30-byte timestamp record
+// (one second apart from 2021-02-03 00:00:00.000) and the KISS data frame.
+QByteArray DailyLog(int frames);
 }  // namespace orventa::testing
