@@ -58,7 +58,7 @@ const ChannelInfo kChannels[kChannelCount] = {
     {"Coil X Temp", "C", DisplayRule::TwoDecimals, {}},                     // 33
     {"Coil Y Temp", "C", DisplayRule::TwoDecimals, {}},                     // 34
     {"Coil Z Temp", "C", DisplayRule::TwoDecimals, {}},                     // 35
-    {"MCU Temp", "C", DisplayRule::TwoDecimals, {}},                         // 36
+    {"MCU Temp", "", DisplayRule::TwoDecimals, {}},                         // 36
     {"A Ant Temp", "", DisplayRule::TwoDecimals, {}},                       // 37
     {"A Ant Depl Stat", "", DisplayRule::TwoDecimals, {}},                  // 38
     {"BRD Volt raw", "", DisplayRule::WholeNumber, {}},                     // 39

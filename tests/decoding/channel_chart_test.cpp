@@ -10,13 +10,10 @@ namespace orventa {
 namespace {
 
 TEST(CategorySpacing, AutomaticUpToHundredRowsThenAboutFiftyLabels) {
+    // n / 50 = 2.5, 3.5, 4.5, 5.5 go to the even neighbour.
     const std::pair<int, int> cases[] = {
-        {1, 0},      {100, 0},  //
-        {101, 2},    {124, 2},  // 2.02, 2.48
-        {125, 2},    {175, 4},  // halves go to the even neighbour
-        {225, 4},    {275, 6},  //
-        {126, 3},    {150, 3},  //
-        {9999, 200}, {10000, 200},
+        {1, 0},   {100, 0}, {101, 2}, {124, 2}, {126, 3},    {150, 3},
+        {125, 2}, {175, 4}, {225, 4}, {275, 6}, {9999, 200}, {10000, 200},
     };
     for (const auto& [rows, spacing] : cases) {
         EXPECT_EQ(CategorySpacing(rows), spacing) << rows;

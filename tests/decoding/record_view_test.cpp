@@ -125,17 +125,11 @@ TEST_F(RecordViewTest, EnumerationCodesShowTheirNames) {
 }
 
 TEST_F(RecordViewTest, UnknownEnumerationCodeKeepsThePreviousText) {
+    // Past the last code, below the first, between named codes, not a whole number.
     const EnumCase cases[] = {
-        {0, 6, "INIT"},         // one past the last code
-        {0, -1, "INIT"},        //
-        {0, 0.5, "INIT"},       // only exact codes match
-        {1, 1, "FIRST START"},  // codes between the named ones
-        {2, 1, "NO ORDER"},     //
-        {5, 18, "NOMINAL"},     //
-        {29, 3, "IDLE"},        //
-        {78, 4, "STARTUP"},     //
-        {80, 5, "POWER ON"},    //
-        {1, 201.5, "FIRST START"},
+        {0, 6, "INIT"},      {0, -1, "INIT"},           {0, 0.5, "INIT"}, {1, 1, "FIRST START"},
+        {2, 1, "NO ORDER"},  {5, 18, "NOMINAL"},        {29, 3, "IDLE"},  {78, 4, "STARTUP"},
+        {80, 5, "POWER ON"}, {1, 201.5, "FIRST START"},
     };
     for (const EnumCase& c : cases) {
         store.Slot(1).Values[c.channel] = 0;
@@ -237,11 +231,10 @@ TEST(Navigator, MaximumStaysWithinTheStoreAndPullsThePositionDown) {
     window.SetNavigatorMax(500);
     window.SetHScroll1Value(400);
     const Step steps[] = {
-        {600, 600, 400},              // growing keeps the position
-        {120, 120, 120},              // below the position: it follows
-        {0, 1, 1},                    // never below 1
-        {-5, 1, 1},                   //
-        {20000, kRecordCapacity, 1},  // never above the capacity
+        {600, 600, 400},                               // growing keeps the position
+        {120, 120, 120},                               // below the position: it follows
+        {0, 1, 1},                                     // never below 1
+        {-5, 1, 1},      {20000, kRecordCapacity, 1},  // never above the capacity
     };
     for (const Step& s : steps) {
         window.SetNavigatorMax(s.max);
