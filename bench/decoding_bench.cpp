@@ -11,7 +11,7 @@ namespace {
 // Builds every debug line as the desktop window would receive it, but keeps
 // none of them, so the benchmark measures the decoder, not a growing text.
 class LineBuildingWindow : public InMemoryMainWindow {
-public:
+  public:
     void AppendDebugLine(const QString& text) override { benchmark::DoNotOptimize(text.size()); }
 };
 

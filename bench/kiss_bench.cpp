@@ -21,7 +21,7 @@ void BM_SplitAndUnescapeLog(benchmark::State& state) {
     const QByteArray& log = TenThousandFrameLog();
     for (auto _ : state) {
         qsizetype bytes = 0;
-        for (const QByteArray& piece : SplitKissStream(log)) {
+        for (QByteArrayView piece : SplitKissStream(log)) {
             bytes += UnescapeKissFrame(piece).size();
         }
         benchmark::DoNotOptimize(bytes);
@@ -41,14 +41,27 @@ void BM_DecodeLogToCsv(benchmark::State& state) {
         PrepareImport(store, window);
         DecodeKissStream(store, window, log);
         std::string csv = CsvHeader();
+        std::size_t written = 0;
         for (int n = 1; n <= store.RecordCount; ++n) {
             AppendCsvValueRow(csv, store, n);
+            if (csv.size() > (1 << 16)) {  // as orventa-decode writes its slices
+                written += csv.size();
+                csv.clear();
+            }
         }
-        benchmark::DoNotOptimize(csv.size());
+        benchmark::DoNotOptimize(written + csv.size());
     }
     state.SetItemsProcessed(state.iterations() * kLogFrames);
 }
 BENCHMARK(BM_DecodeLogToCsv)->Unit(benchmark::kMillisecond);
+
+void BM_CreateRecordStore(benchmark::State& state) {
+    for (auto _ : state) {
+        RecordStore store;
+        benchmark::DoNotOptimize(store.Records.data());
+    }
+}
+BENCHMARK(BM_CreateRecordStore)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace orventa

@@ -13,8 +13,7 @@ int main(int argc, char* argv[]) {
     }
     const int frames = argc > 2 ? std::atoi(argv[2]) : 10000;
     QFile file(QString::fromLocal8Bit(argv[1]));
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(orventa::testing::DailyLog(frames)) < 0) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(orventa::testing::DailyLog(frames)) < 0) {
         std::fprintf(stderr, "orventa_make_log: cannot write %s\n", argv[1]);
         return 1;
     }

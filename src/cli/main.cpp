@@ -81,7 +81,11 @@ int main(int argc, char* argv[]) {
         Print(stderr, QStringLiteral("orventa-decode: ") + window.statusText + u'\n');
     }
 
-    std::string out = orventa::CsvHeader();
+    // Written out in slices that stay in the cache instead of one growing text.
+    constexpr std::size_t kFlushSize = 1 << 16;
+    std::string out;
+    out.reserve(2 * kFlushSize);
+    out = orventa::CsvHeader();
     const bool display = parser.isSet(displayOption);
     window.ClearChannelValues();
     for (int n = 1; n <= store.RecordCount; ++n) {
@@ -90,7 +94,7 @@ int main(int argc, char* argv[]) {
         } else {
             orventa::AppendCsvValueRow(out, store, n);
         }
-        if (out.size() > (1 << 20)) {
+        if (out.size() > kFlushSize) {
             std::fwrite(out.data(), 1, out.size(), stdout);
             out.clear();
         }

@@ -1,6 +1,36 @@
 #include "record_store.h"
 
+#include <cstdlib>
+#include <new>
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace orventa {
+
+namespace {
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+}  // namespace
+
+template <class T>
+void* SlotAllocator<T>::AllocateSlots(std::size_t bytes) {
+    const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    void* p = std::aligned_alloc(kLargePage, rounded);
+    if (p == nullptr) {
+        throw std::bad_alloc();
+    }
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    madvise(p, rounded, MADV_HUGEPAGE);  // a hint; without large pages nothing changes
+#endif
+    return p;
+}
+
+template <class T>
+void SlotAllocator<T>::FreeSlots(void* p) {
+    std::free(p);
+}
+
+template struct SlotAllocator<TelemetryRecord>;
 
 namespace {
 QLocale DefaultDisplayLocale() {

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <span>
 
 #include "decoding/beacon_decoder.h"
@@ -23,8 +24,15 @@ QString ReadWholeFile(const QString& path, QByteArray& content) {
     if (!file.open(QIODevice::ReadOnly)) {
         return file.errorString();
     }
-    content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    // One read into a buffer of the file's size: growing a buffer while
+    // reading would copy a large log several times.
+    content.resize(file.size());
+    const qint64 got = file.read(content.data(), content.size());
+    content.resize(std::max<qint64>(got, 0));
+    if (got == content.size() && !file.atEnd()) {
+        content += file.readAll();  // the file grew since its size was taken
+    }
+    if (got < 0 || file.error() != QFileDevice::NoError) {
         const QString reason = file.errorString();
         content.clear();
         return reason;
@@ -35,7 +43,7 @@ QString ReadWholeFile(const QString& path, QByteArray& content) {
 }  // namespace
 
 void DecodeKissStream(RecordStore& store, MainWindowElements& window, const QByteArray& content) {
-    for (const QByteArray& piece : SplitKissStream(content)) {
+    for (QByteArrayView piece : SplitKissStream(content)) {
         if (piece.isEmpty()) {
             continue;
         }
@@ -44,7 +52,7 @@ void DecodeKissStream(RecordStore& store, MainWindowElements& window, const QByt
             TimestampFromKissFrame(store, frame);
             continue;
         }
-        store.CurrentFrameHex.clear();
+        store.CurrentFrameHex.resize(0);  // keeps its buffer for the next frame
         AppendHexDigits(store.CurrentFrameHex, frame.constData() + 1, frame.size() - 1);
         if (frame.size() == kBeaconFrameLength + 1) {
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(frame.constData());

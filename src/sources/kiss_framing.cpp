@@ -5,38 +5,37 @@
 
 namespace orventa {
 
-QList<QByteArray> SplitKissStream(const QByteArray& bytes) {
-    QList<QByteArray> pieces = bytes.split(kFend);
-    if (pieces.size() < 3) {
-        return {};
+QList<QByteArrayView> SplitKissStream(QByteArrayView bytes) {
+    QList<QByteArrayView> pieces;
+    qsizetype start = bytes.indexOf(kFend);
+    if (start < 0) {
+        return pieces;
     }
-    pieces.removeFirst();
-    pieces.removeLast();
+    for (qsizetype end = bytes.indexOf(kFend, start + 1); end >= 0;
+         end = bytes.indexOf(kFend, start + 1)) {
+        pieces.append(bytes.sliced(start + 1, end - start - 1));
+        start = end;
+    }
     return pieces;
 }
 
-QByteArray UnescapeKissFrame(const QByteArray& piece) {
-    if (!piece.contains(kFesc)) {
-        return piece;
-    }
+QByteArray UnescapeKissFrame(QByteArrayView piece) {
     // One scan that pairs each FESC with the byte after it gives the same
     // result as replacing FESC TFEND everywhere first and FESC TFESC after:
     // a FESC is never the second byte of a pair, so no pair can hide another.
-    QByteArray frame;
-    frame.reserve(piece.size());
-    for (qsizetype i = 0; i < piece.size(); ++i) {
-        const char c = piece[i];
-        const char next = i + 1 < piece.size() ? piece[i + 1] : '\0';
-        if (c == kFesc && next == kTfend) {
-            frame.append(kFend);
-            ++i;
-        } else if (c == kFesc && next == kTfesc) {
-            frame.append(kFesc);
-            ++i;
+    QByteArray frame(piece.size(), Qt::Uninitialized);
+    char* out = frame.data();
+    const char* in = piece.data();
+    const char* const end = in + piece.size();
+    while (in < end) {
+        const char c = *in++;
+        if (c == kFesc && in < end && (*in == kTfend || *in == kTfesc)) {
+            *out++ = *in++ == kTfend ? kFend : kFesc;
         } else {
-            frame.append(c);
+            *out++ = c;
         }
     }
+    frame.truncate(out - frame.data());
     return frame;
 }
 

@@ -18,12 +18,12 @@ inline constexpr int kTimestampRecordLength = 30;
 
 // The pieces between the first and the last FEND, empty ones included.
 // Bytes before the first FEND and a tail without its closing FEND are not
-// returned.
-QList<QByteArray> SplitKissStream(const QByteArray& bytes);
+// returned. The pieces point into the given bytes, which must outlive them.
+QList<QByteArrayView> SplitKissStream(QByteArrayView bytes);
 
 // Undoes FESC TFEND (to 0xC0), then FESC TFESC (to 0xDB); in this order, so
 // that the escaped form of DB DC comes back as DB DC.
-QByteArray UnescapeKissFrame(const QByteArray& piece);
+QByteArray UnescapeKissFrame(QByteArrayView piece);
 
 // A received chunk taken as one frame: every FEND removed, escapes undone,
 // the command byte dropped.

@@ -1,8 +1,9 @@
 #include "cli/csv_output.h"
 
+#include <gtest/gtest.h>
+
 #include <charconv>
 #include <cmath>
-#include <gtest/gtest.h>
 #include <limits>
 
 namespace orventa {
@@ -15,10 +16,20 @@ std::string ShortestForm(double value) {
 }
 
 TEST(CsvOutput, ValuesAreWrittenInTheirShortestRoundTripForm) {
-    const double values[] = {0.0,        -0.0,         1.0,          -515.0,     99999.0,
-                             -99999.0,   100000.0,     1000000.0,    4294967295.0,
-                             0.1,        593.69019588, -118.44184999999999,
-                             1e-300,     std::numeric_limits<double>::quiet_NaN(),
+    const double values[] = {0.0,
+                             -0.0,
+                             1.0,
+                             -515.0,
+                             99999.0,
+                             -99999.0,
+                             100000.0,
+                             1000000.0,
+                             4294967295.0,
+                             0.1,
+                             593.69019588,
+                             -118.44184999999999,
+                             1e-300,
+                             std::numeric_limits<double>::quiet_NaN(),
                              std::numeric_limits<double>::infinity()};
     RecordStore store;
     for (double value : values) {

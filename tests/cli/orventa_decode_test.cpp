@@ -1,9 +1,10 @@
+#include <gtest/gtest.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <charconv>
-#include <gtest/gtest.h>
 
 #include "decoding/beacon_decoder.h"
 #include "support/frames.h"
@@ -49,7 +50,7 @@ std::array<double, kChannelCount> Decoded(const std::vector<std::uint8_t>& frame
 }
 
 class OrventaDecodeTest : public ::testing::Test {
-protected:
+  protected:
     QString Write(const QString& name, const QByteArray& content) {
         const QString path = dir.filePath(name);
         QFile file(path);
@@ -84,13 +85,11 @@ TEST_F(OrventaDecodeTest, DecodesAMessyLogEndToEnd) {
     auto escaped = PatternBeacon(1);
     testing::Put(escaped, 100, {0xC0, 0xDB, 0xDB, 0xDC});
     const std::vector<std::uint8_t> shortFrame(238, 0x55);
-    const QByteArray log = QByteArray("garbage\x01\x02", 9) +
-                           KissDataFrame(PatternBeacon(0)) +
-                           KissTextTimestamp("2021-02-03 09:47:55.411 UTC") +
-                           KissDataFrame(escaped) + KissDataFrame(shortFrame) +
-                           KissMillisecondTimestamp(1612345675411ULL + 3600000) +
-                           KissDataFrame(PatternBeacon(2), '\x10') +
-                           KissDataFrame(PatternBeacon(3)).chopped(1);
+    const QByteArray log =
+        QByteArray("garbage\x01\x02", 9) + KissDataFrame(PatternBeacon(0)) +
+        KissTextTimestamp("2021-02-03 09:47:55.411 UTC") + KissDataFrame(escaped) +
+        KissDataFrame(shortFrame) + KissMillisecondTimestamp(1612345675411ULL + 3600000) +
+        KissDataFrame(PatternBeacon(2), '\x10') + KissDataFrame(PatternBeacon(3)).chopped(1);
     const QString path = Write(QStringLiteral("log.kss"), log);
 
     const DecodeRun run = Decode({path});
@@ -133,10 +132,12 @@ TEST_F(OrventaDecodeTest, DecodesAMessyLogEndToEnd) {
 }
 
 TEST_F(OrventaDecodeTest, SortsFilesIgnoringCaseAndReportsUnreadableOnes) {
-    const QString b = Write(QStringLiteral("b.kss"), KissTextTimestamp("2021-02-04 00:00:01.000 UTC") +
-                                                         KissDataFrame(PatternBeacon(5)));
-    const QString a = Write(QStringLiteral("A.kss"), KissTextTimestamp("2021-02-03 00:00:01.000 UTC") +
-                                                         KissDataFrame(PatternBeacon(4)));
+    const QString b =
+        Write(QStringLiteral("b.kss"),
+              KissTextTimestamp("2021-02-04 00:00:01.000 UTC") + KissDataFrame(PatternBeacon(5)));
+    const QString a =
+        Write(QStringLiteral("A.kss"),
+              KissTextTimestamp("2021-02-03 00:00:01.000 UTC") + KissDataFrame(PatternBeacon(4)));
     const QString missing = dir.filePath(QStringLiteral("missing.kss"));
 
     const DecodeRun run = Decode({b, missing, a});
@@ -150,9 +151,9 @@ TEST_F(OrventaDecodeTest, SortsFilesIgnoringCaseAndReportsUnreadableOnes) {
 
 TEST_F(OrventaDecodeTest, DisplayWritesTheGridTextsInTheUsersLocale) {
     auto frame = testing::BeaconFrame();
-    testing::Put(frame, 38, {3});             // SW Mode OPERATIONAL
-    testing::Put(frame, 92, {0x00, 0x00});    // Coil X Curr -515
-    testing::Put(frame, 112, {0x04, 0x8F});   // Temp raw -0.24 -> -1
+    testing::Put(frame, 38, {3});            // SW Mode OPERATIONAL
+    testing::Put(frame, 92, {0x00, 0x00});   // Coil X Curr -515
+    testing::Put(frame, 112, {0x04, 0x8F});  // Temp raw -0.24 -> -1
     const QString path = Write(QStringLiteral("one.kss"), KissDataFrame(frame));
 
     const QList<QByteArray> german =
@@ -162,8 +163,7 @@ TEST_F(OrventaDecodeTest, DisplayWritesTheGridTextsInTheUsersLocale) {
     EXPECT_TRUE(german[1].contains(",\"-515,00\","));  // quoted: holds the decimal comma
     EXPECT_TRUE(german[1].contains(",-1,"));
 
-    const QList<QByteArray> values =
-        Lines(Decode({path}, QStringLiteral("de_DE.UTF-8")).out);
+    const QList<QByteArray> values = Lines(Decode({path}, QStringLiteral("de_DE.UTF-8")).out);
     ASSERT_EQ(values.size(), 2);
     EXPECT_EQ(values[1].split(',')[2 + 30], "-515");  // stored values ignore the locale
 }

@@ -34,6 +34,14 @@ QByteArray Fends(const char* text) {
     return bytes;
 }
 
+QList<QByteArray> Pieces(QByteArrayView stream) {
+    QList<QByteArray> pieces;
+    for (QByteArrayView piece : SplitKissStream(stream)) {
+        pieces.append(piece.toByteArray());
+    }
+    return pieces;
+}
+
 struct SplitCase {
     const char* stream;  // '|' stands for FEND
     QList<QByteArray> pieces;
@@ -54,13 +62,13 @@ TEST(SplitKissStream, ReturnsThePiecesBetweenTheFirstAndTheLastDelimiter) {
         {"junk|a||b|lost", {"a", "", "b"}},
     };
     for (const SplitCase& c : cases) {
-        EXPECT_EQ(SplitKissStream(Fends(c.stream)), c.pieces) << c.stream;
+        EXPECT_EQ(Pieces(Fends(c.stream)), c.pieces) << c.stream;
     }
 }
 
 TEST(SplitKissStream, KeepsEscapesInsideAPiece) {
     const QByteArray piece = Bytes({0x00, 0xDB, 0xDC, 0xDB, 0xDD, 0x41});
-    EXPECT_EQ(SplitKissStream("\xC0" + piece + "\xC0"), QList<QByteArray>{piece});
+    EXPECT_EQ(Pieces("\xC0" + piece + "\xC0"), QList<QByteArray>{piece});
 }
 
 // --- UnescapeKissFrame and UnescapeKissChunk ---
@@ -145,8 +153,7 @@ TEST(TimestampFromKissFrame, NineByteFrameIsABigEndianMillisecondCount) {
     for (const MillisecondCase& c : cases) {
         RecordStore store;
         store.CurrentRxTime = kUnchanged;
-        const QByteArray piece =
-            SplitKissStream(testing::KissMillisecondTimestamp(c.milliseconds)).value(0);
+        const QByteArray piece = Pieces(testing::KissMillisecondTimestamp(c.milliseconds)).value(0);
         const QByteArray frame = UnescapeKissFrame(piece);
         ASSERT_EQ(frame.size(), 9);
         TimestampFromKissFrame(store, frame);
@@ -203,7 +210,7 @@ TEST(WriteKissTimestampFrame, WritesThe30ByteRecordAndReadsBackAsItsText) {
     EXPECT_EQ(store.CurrentRxTime, QStringLiteral("2021-02-03 09:47:55.411 UTC"));
 
     RecordStore reader;
-    const QList<QByteArray> pieces = SplitKissStream(log.data());
+    const QList<QByteArrayView> pieces = SplitKissStream(log.data());
     ASSERT_EQ(pieces.size(), 1);
     TimestampFromKissFrame(reader, UnescapeKissFrame(pieces[0]));
     EXPECT_EQ(reader.CurrentRxTime, store.CurrentRxTime);
