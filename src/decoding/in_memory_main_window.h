@@ -53,6 +53,9 @@ class InMemoryMainWindow : public MainWindowElements {
     bool Check1Checked() const override { return check1Checked; }
     void ShowChart(const ChartData& data) override;
 
+    void SetLabel2Caption(const QString& text) override { label2 = text; }
+    void SetCommand1Visible(bool visible) override { command1Visible = visible; }
+
     void ShowStatus(const QString& text) override { statusText = text; }
     void ShowCounterText(const QString& text) override { counterText = text; }
     void SetBusyPointer(bool busy) override { busyPointer = busy; }
@@ -77,6 +80,8 @@ class InMemoryMainWindow : public MainWindowElements {
     bool check1Checked = true;
     ChartData chart;
     int chartDraws = 0;
+    QString label2;
+    bool command1Visible = true;
     QString statusText;
     QString counterText;
     bool busyPointer = false;

@@ -62,6 +62,12 @@ class MainWindowElements {
     virtual bool Check1Checked() const = 0;
     virtual void ShowChart(const ChartData& chart) = 0;
 
+    // --- Label2, the server address and then the connection state ---
+    virtual void SetLabel2Caption(const QString& text) = 0;
+
+    // --- Command1, the screenshot button "S" ---
+    virtual void SetCommand1Visible(bool visible) = 0;
+
     // --- Text4, the status line; Text2, the record counter ---
     virtual void ShowStatus(const QString& text) = 0;
     virtual void ShowCounterText(const QString& text) = 0;

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+
+namespace orventa {
+
+// What startup takes from conf.ini, for the parts that use it later: the
+// screenshot folder and the address of the KISS TCP server.
+struct Settings {
+    QString ImageFolder;  // ends with the folder separator
+    QString RemoteHost;   // empty: no server configured
+    std::optional<quint16> RemotePort;
+};
+
+}  // namespace orventa
