@@ -20,3 +20,6 @@ for _ in $(seq 10); do
   [[ -z "$best" || $ms -lt $best ]] && best=$ms
 done
 echo "orventa-decode, 10,000-frame log ($(stat -c %s "$log") bytes): best of 10 runs ${best} ms"
+
+# Chart redraw of a 10,000-record chart at the window's size, bars and line.
+"$dir/bin/orventa_chart_bench" --benchmark_min_time=0.5

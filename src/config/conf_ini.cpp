@@ -1,0 +1,120 @@
+#include "config/conf_ini.h"
+
+#include <QFile>
+
+#include "decoding/main_window_elements.h"
+
+namespace orventa {
+
+namespace {
+
+// Only the space character is trimmed, as the file format has always done:
+// a tab is part of the key or value.
+QString TrimSpaces(const QString& text) {
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text.at(first) == u' ') {
+        ++first;
+    }
+    while (last > first && text.at(last - 1) == u' ') {
+        --last;
+    }
+    return text.mid(first, last - first);
+}
+
+QString WithTrailingSlash(const QString& folder) {
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+// A port is a whole number from 1 to 65535 written with digits only.
+std::optional<quint16> ParsePort(const QString& text) {
+    if (text.isEmpty()) {
+        return std::nullopt;
+    }
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9') {
+            return std::nullopt;
+        }
+    }
+    bool ok = false;
+    const uint value = text.toUInt(&ok);
+    if (!ok || value < 1 || value > 65535) {
+        return std::nullopt;
+    }
+    return static_cast<quint16>(value);
+}
+
+// What the lines read so far have said, beyond the settings themselves: the
+// port as written, shown in Label2 even when it is not a valid port.
+struct ReaderState {
+    QString portText;
+};
+
+void ShowServerAddress(const Settings& settings, const ReaderState& state,
+                       MainWindowElements& window) {
+    window.SetLabel2Caption(u'[' + settings.RemoteHost + u':' + state.portText + u']');
+}
+
+void ApplySetting(const QString& key, const QString& value, Settings& settings, ReaderState& state,
+                  MainWindowElements& window) {
+    if (key == u"IMAGE_PATH") {
+        // The folder keeps the case it is written in, since Linux folder
+        // names are case sensitive. An empty value keeps the folder chosen
+        // before (the program's folder), rather than writing screenshots to
+        // the current directory.
+        if (!value.isEmpty()) {
+            settings.ImageFolder = WithTrailingSlash(value);
+        }
+    } else if (key == u"TCP_SERVER") {
+        settings.RemoteHost = value.toUpper();
+        ShowServerAddress(settings, state, window);
+    } else if (key == u"TCP_PORT") {
+        // A later invalid line leaves no port, even after a valid one.
+        settings.RemotePort = ParsePort(value);
+        state.portText = value;
+        ShowServerAddress(settings, state, window);
+    } else if (key == u"SCREENSHOT") {
+        window.SetCommand1Visible(value.toUpper() == u"YES");
+    }
+}
+
+}  // namespace
+
+void ApplyConfigText(const QByteArray& text, Settings& settings, MainWindowElements& window) {
+    ReaderState state;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf('\n', start);
+        if (end < 0) {
+            end = text.size();
+        }
+        QByteArrayView line(text.constData() + start, end - start);
+        start = end + 1;
+        if (line.endsWith('\r')) {
+            line.chop(1);
+        }
+        if (line.isEmpty() || line.front() == '#') {
+            continue;
+        }
+        const qsizetype equals = line.indexOf('=');
+        if (equals < 0) {
+            continue;
+        }
+        const QString key = TrimSpaces(QString::fromLatin1(line.first(equals))).toUpper();
+        if (key.isEmpty()) {
+            continue;
+        }
+        const QString value = TrimSpaces(QString::fromLatin1(line.sliced(equals + 1)));
+        ApplySetting(key, value, settings, state, window);
+    }
+}
+
+void ReadConfigFile(const QString& path, Settings& settings, MainWindowElements& window) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    ApplyConfigText(file.readAll(), settings, window);
+}
+
+}  // namespace orventa

@@ -1,0 +1,277 @@
+#include "channel_chart_view.h"
+
+#include <QFontMetrics>
+#include <QToolTip>
+#include <algorithm>
+#include <cmath>
+
+namespace orventa {
+
+namespace {
+
+const QColor kSeriesColor(31, 105, 180);
+// Fewest categories the category axis can be zoomed in to.
+constexpr double kNarrowestRange = 2.0;
+// Estimated width of the value axis and margins before the first layout.
+constexpr int kMarginEstimate = 70;
+constexpr int kSideMargin = 15;
+
+QCPRange ValueRange(const std::vector<double>& values, bool fromZero) {
+    double low = fromZero ? 0.0 : qInf();
+    double high = fromZero ? 0.0 : -qInf();
+    for (const double v : values) {
+        if (std::isfinite(v)) {
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    }
+    if (low > high) {  // nothing finite to show
+        return QCPRange(0.0, 1.0);
+    }
+    const double span = high - low;
+    const double pad = span > 0 ? span * 0.05 : (high != 0 ? std::abs(high) * 0.1 : 1.0);
+    return QCPRange(low - pad, high + pad);
+}
+
+// Bars that, when there are more of them than pixel columns, draw each
+// column once, from the lowest to the highest edge of the bars within it:
+// the picture of drawing every bar, without thousands of polygon calls.
+class DenseBars : public QCPBars {
+  public:
+    using QCPBars::QCPBars;
+
+  protected:
+    void draw(QCPPainter* painter) override {
+        QCPBarsDataContainer::const_iterator begin;
+        QCPBarsDataContainer::const_iterator end;
+        getVisibleDataBounds(begin, end);
+        const QRect area = clipRect();
+        if (keyAxis()->orientation() != Qt::Horizontal || 2 * (end - begin) < area.width()) {
+            QCPBars::draw(painter);
+            return;
+        }
+        // Per pixel column of the plot area: top and bottom of the bars in it.
+        const auto columns = static_cast<std::size_t>(area.width());
+        std::vector<double> top(columns, qInf());
+        std::vector<double> bottom(columns, -qInf());
+        for (auto it = begin; it != end; ++it) {
+            if (!std::isfinite(it->value)) {
+                continue;
+            }
+            const QRectF bar = getBarRect(it->key, it->value).normalized();
+            const int first = std::max(static_cast<int>(std::floor(bar.left())), area.left());
+            const int last = std::min(static_cast<int>(std::floor(bar.right())), area.right());
+            for (int x = first; x <= last; ++x) {
+                const auto c = static_cast<std::size_t>(x - area.left());
+                top[c] = bar.top();
+                bottom[c] = bar.bottom();
+            }
+        }
+        QVector<QRectF> rects;
+        rects.reserve(static_cast<qsizetype>(columns));
+        const double clipTop = area.top() - 1.0;
+        const double clipBottom = area.bottom() + 2.0;
+        for (std::size_t c = 0; c < columns; ++c) {
+            if (top[c] <= bottom[c]) {
+                const double y0 = std::clamp(std::round(top[c]), clipTop, clipBottom);
+                const double y1 = std::clamp(std::round(bottom[c]) + 1.0, clipTop, clipBottom);
+                rects.append(QRectF(area.left() + static_cast<double>(c), y0, 1.0, y1 - y0));
+            }
+        }
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(pen().color());
+        painter->setAntialiasing(false);
+        painter->drawRects(rects);
+    }
+};
+
+template <typename Point>
+QVector<Point> CategoryPoints(const std::vector<double>& values) {
+    QVector<Point> points;
+    points.reserve(static_cast<qsizetype>(values.size()));
+    double key = 1.0;
+    for (const double v : values) {
+        points.append(Point(key, v));
+        key += 1.0;
+    }
+    return points;
+}
+
+}  // namespace
+
+ChannelChartView::ChannelChartView(QWidget* parent)
+    : QCustomPlot(parent), ticker_(new QCPAxisTickerText) {
+    ticker_->setSubTickCount(0);
+    xAxis->setTicker(ticker_);
+    xAxis->setRange(AllCategories());
+    xAxis->grid()->setVisible(false);
+    legend->setVisible(false);
+    axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
+
+    setInteractions(QCP::iRangeZoom | QCP::iRangeDrag);
+    axisRect()->setRangeZoom(Qt::Horizontal);
+    axisRect()->setRangeDrag(Qt::Horizontal);
+    setMouseTracking(true);
+
+    connect(this, &QCustomPlot::mouseMove, this, &ChannelChartView::OnPointerMoved);
+    connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            &ChannelChartView::OnCategoryRangeChanged);
+}
+
+void ChannelChartView::ShowChart(const ChartData& chart) {
+    shown_ = chart;
+    // A hidden widget gets its resize event only when shown; lay out at
+    // its present size all the same.
+    if (viewport() != rect()) {
+        setViewport(rect());
+    }
+    clearPlottables();
+    series_ = nullptr;
+
+    if (shown_.bars) {
+        auto* bars = new DenseBars(xAxis, yAxis);
+        bars->setWidth(0.8);
+        // Outlined in the fill colour, so that bars narrower than a pixel
+        // still show as one.
+        bars->setPen(QPen(kSeriesColor, 0));
+        bars->setBrush(kSeriesColor);
+        bars->setAntialiased(false);
+        bars->setAntialiasedFill(false);
+        bars->data()->set(CategoryPoints<QCPBarsData>(shown_.values), true);
+        series_ = bars;
+    } else {
+        QCPGraph* graph = addGraph(xAxis, yAxis);
+        graph->setLineStyle(QCPGraph::lsLine);
+        graph->setPen(QPen(kSeriesColor, 0));
+        graph->data()->set(CategoryPoints<QCPGraphData>(shown_.values), true);
+        series_ = graph;
+    }
+    series_->setName(shown_.legend);
+    legend->setVisible(true);
+
+    ticker_->clear();
+    autoSpacing_ = 0;
+    const int rows = static_cast<int>(shown_.values.size());
+    const QFontMetrics metrics(xAxis->tickLabelFont());
+    int widest = 0;
+    const int step = shown_.labelSpacing > 0 ? shown_.labelSpacing : 1;
+    for (int r = 1; r <= rows && r <= shown_.labels.size(); r += step) {
+        const QString& label = shown_.labels[r - 1];
+        widest = std::max(widest, metrics.horizontalAdvance(label));
+        if (shown_.labelSpacing > 0) {
+            ticker_->addTick(r, label);
+        }
+    }
+    labelPixels_ = widest + metrics.averageCharWidth() * 2;
+    // Room for half a label beside the plot area, else QCustomPlot leaves
+    // out the first and last labels as cut by the border.
+    const int side = std::max(kSideMargin, labelPixels_ / 2);
+    axisRect()->setMinimumMargins(QMargins(side, kSideMargin, side, kSideMargin));
+    xAxis->setTickLabelRotation(0);
+
+    xAxis->setRange(AllCategories());
+    yAxis->setRange(ValueRange(shown_.values, shown_.bars));
+    FitCategoryLabels();
+    replot();
+    // The first layout may show the axis wider or narrower than estimated.
+    if (FitCategoryLabels()) {
+        replot();
+    }
+}
+
+int ChannelChartView::RecordAt(double x) const {
+    const int rows = static_cast<int>(shown_.values.size());
+    if (series_ == nullptr || rows == 0) {
+        return 0;
+    }
+    const double key = std::clamp(xAxis->pixelToCoord(x), 1.0, static_cast<double>(rows));
+    return static_cast<int>(std::lround(key));
+}
+
+QString ChannelChartView::PointText(const QPoint& pos) const {
+    if (!axisRect()->rect().contains(pos)) {
+        return {};
+    }
+    const int r = RecordAt(pos.x());
+    if (r == 0) {
+        return {};
+    }
+    const QString time = r <= shown_.labels.size() ? shown_.labels[r - 1] : QString();
+    return tr("Record %1 at %2: %3")
+        .arg(r)
+        .arg(time)
+        .arg(QString::number(shown_.values[static_cast<std::size_t>(r - 1)], 'g', 10));
+}
+
+void ChannelChartView::resizeEvent(QResizeEvent* event) {
+    QCustomPlot::resizeEvent(event);
+    if (FitCategoryLabels()) {
+        replot(rpQueuedRefresh);
+    }
+}
+
+void ChannelChartView::OnPointerMoved(QMouseEvent* event) {
+    const QString text = PointText(event->pos());
+    if (!text.isEmpty()) {
+        QToolTip::showText(event->globalPosition().toPoint(), text, this, axisRect()->rect());
+    }
+}
+
+void ChannelChartView::OnCategoryRangeChanged(const QCPRange& range) {
+    if (series_ == nullptr) {
+        return;
+    }
+    // Keep zoom and drag within the records.
+    const QCPRange all = AllCategories();
+    const double size = std::clamp(range.size(), std::min(kNarrowestRange, all.size()), all.size());
+    const double lower = std::clamp(range.lower, all.lower, all.upper - size);
+    if (lower != range.lower || lower + size != range.upper) {
+        xAxis->setRange(lower, lower + size);  // comes back here within bounds
+        return;
+    }
+    FitCategoryLabels();
+}
+
+QCPRange ChannelChartView::AllCategories() const {
+    const auto rows = static_cast<double>(std::max<std::size_t>(shown_.values.size(), 1));
+    return QCPRange(0.5, rows + 0.5);
+}
+
+double ChannelChartView::CategoryAxisPixels() const {
+    const int laidOut = axisRect()->width();
+    return laidOut > 1 ? laidOut : std::max(width() - kMarginEstimate, 1);
+}
+
+bool ChannelChartView::FitCategoryLabels() {
+    const int rows = static_cast<int>(shown_.values.size());
+    if (series_ == nullptr || rows == 0) {
+        return false;
+    }
+    const double pixelsPerCategory = CategoryAxisPixels() / xAxis->range().size();
+    bool changed = false;
+    double rotation = 0;
+    if (shown_.labelSpacing > 0) {
+        // The spacing is given; labels that would overlap stand upright.
+        if (shown_.labelSpacing * pixelsPerCategory < labelPixels_) {
+            rotation = -90;
+        }
+    } else {
+        const int spacing =
+            std::max(1, static_cast<int>(std::ceil(labelPixels_ / pixelsPerCategory)));
+        if (spacing != autoSpacing_) {
+            autoSpacing_ = spacing;
+            ticker_->clear();
+            for (int r = 1; r <= rows; r += spacing) {
+                ticker_->addTick(r, r <= shown_.labels.size() ? shown_.labels[r - 1] : QString());
+            }
+            changed = true;
+        }
+    }
+    if (xAxis->tickLabelRotation() != rotation) {
+        xAxis->setTickLabelRotation(rotation);
+        changed = true;
+    }
+    return changed;
+}
+
+}  // namespace orventa

@@ -1,0 +1,412 @@
+#include "form1.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QFontDatabase>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTimer>
+
+#include "channel_chart_view.h"
+#include "decoding/channel_chart.h"
+#include "decoding/channel_selection.h"
+#include "decoding/record_view.h"
+#include "info_box.h"
+#include "sources/import_command.h"
+#include "sources/kiss_file_import.h"
+#include "twips.h"
+
+namespace orventa {
+
+namespace {
+
+const QColor kFormBackground(240, 240, 240);
+const QColor kGreyText(128, 128, 128);
+const QColor kHighlight(255, 255, 192);
+const QColor kLampGrey(192, 192, 192);
+
+constexpr int kClientWidth = 10680;
+constexpr int kClientHeight = 11385;
+constexpr int kTabHeaderHeight = 360;  // twips; the pages start below it
+
+// The layout was made for an 8.25-point sans serif of Arial's width.
+QFont WindowFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"),
+                      QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
+    font.setPointSizeF(8.25);
+    return font;
+}
+
+void SetColors(QWidget* widget, const QColor& background, const QColor& text = QColor()) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, background);
+    palette.setColor(QPalette::Base, background);
+    if (text.isValid()) {
+        palette.setColor(QPalette::WindowText, text);
+        palette.setColor(QPalette::Text, text);
+    }
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QFont BoldFont(const QFont& base, qreal pointSize = 0) {
+    QFont font = base;
+    font.setBold(true);
+    if (pointSize > 0) {
+        font.setPointSizeF(pointSize);
+    }
+    return font;
+}
+
+template <class W>
+W* Place(W* widget, const char* name, const QRect& geometry) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+// Cell of a channel on its tab: column and row.
+std::pair<int, int> GridCell(int channel) {
+    if (channel <= 20) {
+        return {channel % 3, channel / 3};
+    }
+    if (channel <= 22) {  // 21 and 22 stand alone in row 7
+        return {channel - 21, 7};
+    }
+    if (channel <= 49) {
+        return {(channel + 1) % 3, (channel + 1) / 3};
+    }
+    return {(channel - 50) % 3, (channel - 50) / 3};
+}
+
+}  // namespace
+
+Form1::Form1(RecordStore& store, Settings& settings, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      store_(store),
+      settings_(settings) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("ORVENTA Telemetry Decoder"));
+    setWindowIcon(QIcon(QPixmap::fromImage(InfoPicture(QSize(64, 64)))));
+    setFont(WindowFont());
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    client->setFixedSize(Px(kClientWidth), Px(kClientHeight));
+    SetColors(client, kFormBackground);
+    setCentralWidget(client);
+
+    BuildTopRow(client);
+    BuildTabs(client);
+    BuildChartFrame(client);
+    BuildBottomRow(client);
+    BuildMenus();
+
+    setFixedSize(sizeHint());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+}
+
+void Form1::BuildTopRow(QWidget* client) {
+    check5_ = Place(new QCheckBox(QStringLiteral("TCP client"), client), "Check5",
+                    TwipRect(120, 120, 1215, 255));
+    shape10_ = Place(new QFrame(client), "Shape10", TwipRect(1560, 180, 255, 135));
+    shape10_->setFrameShape(QFrame::Box);
+    SetColors(shape10_, kLampGrey);
+    label2_ = Place(new QLabel(client), "Label2", TwipRect(1920, 120, 4215, 255));
+    SetColors(label2_, kFormBackground, kGreyText);
+    label5_ = Place(new QLabel(client), "Label5", TwipRect(6000, 120, 4455, 255));
+    label5_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    label5_->setFont(BoldFont(font()));
+    SetColors(label5_, kFormBackground, QColor(0, 0, 255));
+}
+
+void Form1::BuildTabs(QWidget* client) {
+    sstab1_ = Place(new QWidget(client), "SSTab1", TwipRect(120, 480, 10455, 4815));
+    tabBar_ = Place(new QTabBar(sstab1_), "SSTab1.tabs", TwipRect(0, 0, 10455, kTabHeaderHeight));
+    tabBar_->setExpanding(false);
+    tabBar_->setDrawBase(false);
+    tabPages_ = Place(new QStackedWidget(sstab1_), "SSTab1.pages",
+                      TwipRect(0, kTabHeaderHeight, 10455, 4815 - kTabHeaderHeight));
+    tabPages_->setFrameShape(QFrame::StyledPanel);
+    connect(tabBar_, &QTabBar::currentChanged, tabPages_, &QStackedWidget::setCurrentIndex);
+
+    option1Group_ = new QButtonGroup(this);
+    option1Group_->setExclusive(true);
+    const char* titles[] = {"Beacon #1", "RAW", "debug"};
+    QWidget* pages[3];
+    for (int t = 0; t < 3; ++t) {
+        pages[t] = new QWidget(tabPages_);
+        pages[t]->setObjectName(QString::fromLatin1(titles[t]));
+        tabPages_->addWidget(pages[t]);
+        tabBar_->addTab(QString::fromLatin1(titles[t]));
+    }
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        const auto [column, row] = GridCell(ch);
+        BuildChannelCell(pages[ch < 50 ? 0 : 1], ch, column, row, kTabHeaderHeight);
+    }
+    connect(option1Group_, &QButtonGroup::idClicked, this,
+            [this](int channel) { SelectChannel(store_, *this, channel); });
+
+    // Text5 stands at 120, 360 of the tab control, right below the tabs.
+    text5_ = Place(new QPlainTextEdit(pages[2]), "Text5",
+                   TwipRect(120, 360 - kTabHeaderHeight, 10215, 4335));
+    text5_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setFamilies({QStringLiteral("Consolas"), mono.family()});
+    mono.setPointSizeF(8.25);
+    text5_->setFont(mono);
+    text5_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text5_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+void Form1::BuildChannelCell(QWidget* page, int channel, int column, int row, int pageTop) {
+    const int x = 120 + 3480 * column;
+    const int y = 480 + 240 * row - pageTop;
+    const QString index = QStringLiteral("(%1)").arg(channel);
+
+    auto* option = new QRadioButton(page);
+    option->setObjectName(QStringLiteral("Option1") + index);
+    option->setGeometry(TwipRect(x, y, 1815, 255));
+    SetColors(option, kFormBackground);
+    option1Group_->addButton(option, channel);
+    option1_[channel] = option;
+
+    auto* text = new QLineEdit(page);
+    text->setObjectName(QStringLiteral("Text1") + index);
+    text->setGeometry(TwipRect(x + 1920, y, 735, 285));
+    text->setTextMargins(0, -2, 0, -2);
+    SetColors(text, Qt::white);
+    text1_[channel] = text;
+
+    auto* unit = new QLabel(page);
+    unit->setObjectName(QStringLiteral("Label1") + index);
+    unit->setGeometry(TwipRect(x + 2760, y, 495, 255));
+    SetColors(unit, kFormBackground);
+    label1_[channel] = unit;
+}
+
+void Form1::BuildChartFrame(QWidget* client) {
+    label3_ = Place(new QLabel(client), "Label3", TwipRect(2520, 5520, 3255, 255));
+    label4_ = Place(new QLabel(client), "Label4", TwipRect(5880, 5520, 4575, 255));
+    label4_->setFont(BoldFont(font()));
+
+    frame1_ = Place(new QGroupBox(client), "Frame1", TwipRect(120, 5880, 10455, 4935));
+    // The chart is made outside the frame, so that it takes the window's
+    // font and not the frame's bold caption font.
+    chart_ = Place(new ChannelChartView(client), "MSChart1", TwipRect(120, 240, 10215, 4575));
+    chart_->setFont(font());
+    chart_->setParent(frame1_);
+    chart_->setGeometry(TwipRect(120, 240, 10215, 4575));
+    frame1_->setFont(BoldFont(font(), 9.75));
+    chart_->setToolTip(QStringLiteral("graphical value"));
+    check1_ = Place(new QCheckBox(QStringLiteral("B"), frame1_), "Check1",
+                    TwipRect(9720, 4560, 375, 255));
+    check1_->setFont(font());
+    check1_->setStyleSheet(QStringLiteral("QCheckBox { spacing: 1px; }"));
+    check1_->setChecked(true);
+    check1_->raise();
+    connect(check1_, &QCheckBox::clicked, this,
+            [this] { PlotChannel(store_, *this, store_.CurrentChannel); });
+}
+
+void Form1::BuildBottomRow(QWidget* client) {
+    command1_ = Place(new QPushButton(QStringLiteral("S"), client), "Command1",
+                      TwipRect(120, 10920, 495, 315));
+
+    text4_ = Place(new QLineEdit(client), "Text4", TwipRect(720, 10920, 7335, 285));
+    text4_->setFrame(false);
+    text4_->setReadOnly(true);
+    SetColors(text4_, kFormBackground, kGreyText);
+
+    text2_ = Place(new QLineEdit(client), "Text2", TwipRect(8160, 10920, 975, 285));
+    text2_->setFrame(false);
+    text2_->setReadOnly(true);
+    text2_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    SetColors(text2_, kFormBackground, palette().color(QPalette::WindowText));
+
+    hscroll1_ = Place(new QScrollBar(Qt::Horizontal, client), "HScroll1",
+                      TwipRect(9240, 10920, 1335, 375));
+    hscroll1_->setRange(1, 1);
+    hscroll1_->setValue(1);
+    // Only the user moves the navigator; the program changes its range with
+    // signals blocked, so a move always means "show this record".
+    connect(hscroll1_, &QScrollBar::valueChanged, this,
+            [this] { ShowNavigatorRecord(store_, *this); });
+}
+
+void Form1::BuildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
+    file->setObjectName(QStringLiteral("MnuFile"));
+    QAction* openKiss = file->addAction(QStringLiteral("Open KISS File"));
+    openKiss->setObjectName(QStringLiteral("MnuOpenKISSFile"));
+    connect(openKiss, &QAction::triggered, this, &Form1::OpenKissFiles);
+    QAction* openCsv = file->addAction(QStringLiteral("Open SatNOGS CSV"));
+    openCsv->setObjectName(QStringLiteral("MnuOpenServerLog"));
+    QAction* exit = file->addAction(QStringLiteral("Exit"));
+    exit->setObjectName(QStringLiteral("MenuFileExit"));
+    connect(exit, &QAction::triggered, qApp, &QCoreApplication::quit);
+
+    QMenu* tlm = menuBar()->addMenu(QStringLiteral("TLM File"));
+    tlm->setObjectName(QStringLiteral("MnuSettings"));
+    QAction* csv = tlm->addAction(QStringLiteral("Write CSV File"));
+    csv->setObjectName(QStringLiteral("WriteCSVFile"));
+    csv->setEnabled(false);
+    QAction* tlmFile = tlm->addAction(QStringLiteral("Write TLM File"));
+    tlmFile->setObjectName(QStringLiteral("WriteTLMFile"));
+
+    QAction* info = menuBar()->addAction(QStringLiteral("Info"));
+    info->setObjectName(QStringLiteral("MnuInfo"));
+    connect(info, &QAction::triggered, this, [this] { ShowInfoBox(this); });
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    event->accept();
+    QCoreApplication::quit();
+}
+
+void Form1::OpenKissFiles() {
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        this, QString(), QString(), QStringLiteral("KISS Files (*.kss);;All Files (*)"));
+    if (!paths.isEmpty()) {
+        ImportKissFiles(paths);
+    }
+}
+
+void Form1::ImportKissFiles(const QStringList& paths) {
+    PrepareImport(store_, *this);
+    ImportFiles(store_, *this, SortedPathList(paths), PumpEvents::BeforeEachFile, ReadKissFile);
+}
+
+// --- MainWindowElements ---
+
+int Form1::HScroll1Value() const { return hscroll1_->value(); }
+int Form1::HScroll1Max() const { return hscroll1_->maximum(); }
+
+void Form1::SetHScroll1Max(int n) {
+    const QSignalBlocker block(hscroll1_);
+    hscroll1_->setMaximum(n);
+}
+
+void Form1::AppendDebugLine(const QString& text) {
+    // Lines are collected and shown when the event loop next runs: adding
+    // them to the pane one by one would cost more than decoding the frames.
+    pendingDebugLines_ += text;
+    pendingDebugLines_ += QLatin1String("\r\n");
+    if (!debugFlushQueued_) {
+        debugFlushQueued_ = true;
+        QTimer::singleShot(0, this, &Form1::FlushDebugLines);
+    }
+}
+
+void Form1::FlushDebugLines() {
+    debugFlushQueued_ = false;
+    if (pendingDebugLines_.isEmpty()) {
+        return;
+    }
+    QTextCursor cursor(text5_->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(pendingDebugLines_);
+    pendingDebugLines_.clear();
+}
+
+QString Form1::DebugText() {
+    FlushDebugLines();
+    return text5_->toPlainText();
+}
+
+void Form1::ClearDebugPane() {
+    pendingDebugLines_.clear();
+    text5_->clear();
+}
+
+void Form1::SetLabel5Caption(const QString& text) { label5_->setText(text); }
+
+QString Form1::Option1Caption(int channel) const { return option1_[channel]->text(); }
+void Form1::SetOption1Caption(int channel, const QString& text) {
+    option1_[channel]->setText(text);
+}
+
+void Form1::SetOption1Checked(int channel, bool checked) {
+    QRadioButton* option = option1_[channel];
+    if (option->isChecked() == checked) {
+        return;
+    }
+    // An exclusive group never lets its checked button go; unchecking is
+    // done with the group's rule lifted for a moment.
+    option1Group_->setExclusive(false);
+    option->setChecked(checked);
+    option1Group_->setExclusive(true);
+}
+
+QString Form1::Text1(int channel) const { return text1_[channel]->text(); }
+void Form1::SetText1(int channel, const QString& text) {
+    text1_[channel]->setText(text);
+    text1_[channel]->setCursorPosition(0);  // a long value shows its leading digits
+}
+
+void Form1::SetText1Highlighted(int channel, bool highlighted) {
+    QLineEdit* box = text1_[channel];
+    const QColor wanted = highlighted ? kHighlight : QColor(Qt::white);
+    if (box->palette().color(QPalette::Base) != wanted) {
+        SetColors(box, wanted);
+    }
+}
+
+QString Form1::Label1Caption(int channel) const { return label1_[channel]->text(); }
+void Form1::SetLabel1Caption(int channel, const QString& text) { label1_[channel]->setText(text); }
+
+void Form1::ClearChannelValues() {
+    for (QLineEdit* box : text1_) {
+        box->clear();
+    }
+}
+
+void Form1::SetLabel3Caption(const QString& text) { label3_->setText(text); }
+void Form1::SetLabel4Caption(const QString& text) { label4_->setText(text); }
+void Form1::SetFrame1Caption(const QString& text) { frame1_->setTitle(text); }
+bool Form1::Check1Checked() const { return check1_->isChecked(); }
+void Form1::ShowChart(const ChartData& chart) { chart_->ShowChart(chart); }
+void Form1::SetLabel2Caption(const QString& text) { label2_->setText(text); }
+void Form1::SetCommand1Visible(bool visible) { command1_->setVisible(visible); }
+void Form1::ShowStatus(const QString& text) { text4_->setText(text); }
+void Form1::ShowCounterText(const QString& text) { text2_->setText(text); }
+
+void Form1::SetBusyPointer(bool busy) {
+    if (busy == busy_) {
+        return;
+    }
+    busy_ = busy;
+    if (busy) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else {
+        QApplication::restoreOverrideCursor();
+    }
+}
+
+void Form1::ProcessPendingEvents() { QCoreApplication::processEvents(); }
+
+std::int16_t Form1::AsyncKeyState(int virtualKey) { return keys_.Query(virtualKey); }
+
+void Form1::ShowMessageBox(const QString& text, const QString& title) {
+    QMessageBox::information(this, title, text);
+}
+
+}  // namespace orventa

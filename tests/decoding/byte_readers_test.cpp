@@ -45,6 +45,8 @@ class MessageRecordingWindow : public MainWindowElements {
     void SetFrame1Caption(const QString&) override {}
     bool Check1Checked() const override { return false; }
     void ShowChart(const ChartData&) override {}
+    void SetLabel2Caption(const QString&) override {}
+    void SetCommand1Visible(bool) override {}
     void ShowStatus(const QString&) override {}
     void ShowCounterText(const QString&) override {}
     void SetBusyPointer(bool) override {}

@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QMainWindow>
+#include <array>
+
+#include "config/settings.h"
+#include "decoding/main_window_elements.h"
+#include "decoding/record_store.h"
+#include "key_tracker.h"
+
+class QAction;
+class QButtonGroup;
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+class QTabBar;
+class QStackedWidget;
+
+namespace orventa {
+
+class ChannelChartView;
+
+// The program's one working window: the channel grid on two tabs, the debug
+// pane, the chart, the navigator, the status line and the TCP controls.
+// Elements carry their form names as object names ("Text1(13)", "HScroll1").
+// What the window does on a click is the core's: it only hands events on.
+class Form1 : public QMainWindow, public MainWindowElements {
+    Q_OBJECT
+public:
+    Form1(RecordStore& store, Settings& settings, QWidget* parent = nullptr);
+
+    // MainWindowElements
+    int HScroll1Value() const override;
+    int HScroll1Max() const override;
+    void AppendDebugLine(const QString& text) override;
+    void ClearDebugPane() override;
+    void SetLabel5Caption(const QString& text) override;
+    QString Option1Caption(int channel) const override;
+    void SetOption1Caption(int channel, const QString& text) override;
+    void SetOption1Checked(int channel, bool checked) override;
+    QString Text1(int channel) const override;
+    void SetText1(int channel, const QString& text) override;
+    void SetText1Highlighted(int channel, bool highlighted) override;
+    QString Label1Caption(int channel) const override;
+    void SetLabel1Caption(int channel, const QString& text) override;
+    void ClearChannelValues() override;
+    void SetLabel3Caption(const QString& text) override;
+    void SetLabel4Caption(const QString& text) override;
+    void SetFrame1Caption(const QString& text) override;
+    bool Check1Checked() const override;
+    void ShowChart(const ChartData& chart) override;
+    void SetLabel2Caption(const QString& text) override;
+    void SetCommand1Visible(bool visible) override;
+    void ShowStatus(const QString& text) override;
+    void ShowCounterText(const QString& text) override;
+    void SetBusyPointer(bool busy) override;
+    void ProcessPendingEvents() override;
+    std::int16_t AsyncKeyState(int virtualKey) override;
+    void ShowMessageBox(const QString& text, const QString& title) override;
+
+    // The debug pane's whole text, lines not yet shown included.
+    QString DebugText();
+
+    // Imports KISS log files as the "Open KISS File" command does after its
+    // dialog: all of them, sorted, into a store emptied first.
+    void ImportKissFiles(const QStringList& paths);
+
+protected:
+    void SetHScroll1Max(int n) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void BuildTopRow(QWidget* client);
+    void BuildTabs(QWidget* client);
+    void BuildChannelCell(QWidget* page, int channel, int column, int row, int pageTop);
+    void BuildChartFrame(QWidget* client);
+    void BuildBottomRow(QWidget* client);
+    void BuildMenus();
+    void FlushDebugLines();
+    void OpenKissFiles();
+
+    RecordStore& store_;
+    Settings& settings_;
+    KeyTracker keys_;
+
+    QCheckBox* check5_ = nullptr;
+    QFrame* shape10_ = nullptr;
+    QLabel* label2_ = nullptr;
+    QLabel* label5_ = nullptr;
+    QWidget* sstab1_ = nullptr;
+    QTabBar* tabBar_ = nullptr;
+    QStackedWidget* tabPages_ = nullptr;
+    QPlainTextEdit* text5_ = nullptr;
+    QButtonGroup* option1Group_ = nullptr;
+    std::array<QRadioButton*, kChannelCount> option1_{};
+    std::array<QLineEdit*, kChannelCount> text1_{};
+    std::array<QLabel*, kChannelCount> label1_{};
+    QLabel* label3_ = nullptr;
+    QLabel* label4_ = nullptr;
+    QGroupBox* frame1_ = nullptr;
+    ChannelChartView* chart_ = nullptr;
+    QCheckBox* check1_ = nullptr;
+    QPushButton* command1_ = nullptr;
+    QLineEdit* text4_ = nullptr;
+    QLineEdit* text2_ = nullptr;
+    QScrollBar* hscroll1_ = nullptr;
+
+    QString pendingDebugLines_;
+    bool debugFlushQueued_ = false;
+    bool busy_ = false;
+};
+
+}  // namespace orventa

@@ -1,0 +1,214 @@
+#include "ui/form1.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "decoding/beacon_decoder.h"
+#include "decoding/channel_catalogue.h"
+#include "support/frames.h"
+#include "ui/channel_chart_view.h"
+
+namespace orventa {
+namespace {
+
+class Form1Test : public ::testing::Test {
+protected:
+    Form1Test() : window(store, settings) {
+        store.DisplayLocale = QLocale::c();
+        InitChannelCatalogue(window);
+    }
+
+    template <class W>
+    W* Find(const QString& name) {
+        W* widget = window.findChild<W*>(name);
+        EXPECT_NE(widget, nullptr) << name.toStdString();
+        return widget;
+    }
+    QPoint InTabs(QWidget* widget) { return widget->mapTo(Find<QWidget>("SSTab1"), QPoint()); }
+
+    void AddRecords(int count) {
+        for (int i = 0; i < count; ++i) {
+            store.CurrentRxTime = QStringLiteral("2021-02-03 10:%1:00.000 UTC")
+                                      .arg(i % 60, 2, 10, QLatin1Char('0'));
+            DecodeBeaconFrame(store, window, testing::PatternBeacon(i));
+        }
+    }
+
+    RecordStore store;
+    Settings settings;
+    Form1 window;
+};
+
+TEST_F(Form1Test, WindowHasItsCaptionFixedSizeAndNoMaximizeButton) {
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("ORVENTA Telemetry Decoder"));
+    EXPECT_EQ(window.centralWidget()->size(), QSize(712, 759));
+    EXPECT_EQ(window.minimumSize(), window.maximumSize());
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_FALSE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+}
+
+TEST_F(Form1Test, ElementsStandWhereTheLayoutPutsThem) {
+    const struct {
+        const char* name;
+        QRect geometry;  // pixels, relative to the client area
+    } cases[] = {
+        {"Check5", {8, 8, 81, 17}},      {"Shape10", {104, 12, 17, 9}},
+        {"Label2", {128, 8, 281, 17}},   {"Label5", {400, 8, 297, 17}},
+        {"SSTab1", {8, 32, 697, 321}},   {"Label3", {168, 368, 217, 17}},
+        {"Label4", {392, 368, 305, 17}}, {"Frame1", {8, 392, 697, 329}},
+        {"Command1", {8, 728, 33, 21}},  {"Text4", {48, 728, 489, 19}},
+        {"Text2", {544, 728, 65, 19}},   {"HScroll1", {616, 728, 89, 25}},
+    };
+    for (const auto& c : cases) {
+        QWidget* widget = Find<QWidget>(QString::fromLatin1(c.name));
+        ASSERT_NE(widget, nullptr);
+        const QRect inClient(widget->mapTo(window.centralWidget(), QPoint()), widget->size());
+        EXPECT_EQ(inClient, c.geometry) << c.name;
+    }
+    EXPECT_EQ(Find<QWidget>("MSChart1")->geometry(), QRect(8, 16, 681, 305));
+    EXPECT_EQ(Find<QWidget>("Check1")->geometry(), QRect(648, 304, 25, 17));
+    EXPECT_EQ(InTabs(Find<QWidget>("Text5")), QPoint(8, 24));
+    EXPECT_EQ(Find<QWidget>("Text5")->size(), QSize(681, 289));
+}
+
+TEST_F(Form1Test, ChannelGridFollowsThePlacementRules) {
+    const struct {
+        int channel;
+        int column;
+        int row;
+        int tab;  // 0 "Beacon #1", 1 "RAW"
+    } cases[] = {
+        {0, 0, 0, 0},  {2, 2, 0, 0},  {20, 2, 6, 0}, {21, 0, 7, 0},  {22, 1, 7, 0},
+        {23, 0, 8, 0}, {49, 2, 16, 0}, {50, 0, 0, 1}, {100, 2, 16, 1},
+    };
+    for (const auto& c : cases) {
+        const QString index = QStringLiteral("(%1)").arg(c.channel);
+        QWidget* option = Find<QWidget>(QStringLiteral("Option1") + index);
+        QWidget* text = Find<QWidget>(QStringLiteral("Text1") + index);
+        QWidget* unit = Find<QWidget>(QStringLiteral("Label1") + index);
+        const QPoint cell(8 + 232 * c.column, 32 + 16 * c.row);
+        EXPECT_EQ(InTabs(option), cell) << c.channel;
+        EXPECT_EQ(InTabs(text), cell + QPoint(128, 0)) << c.channel;
+        EXPECT_EQ(InTabs(unit), cell + QPoint(184, 0)) << c.channel;
+        EXPECT_EQ(option->size(), QSize(121, 17));
+        EXPECT_EQ(text->size(), QSize(49, 19));
+        EXPECT_EQ(unit->size(), QSize(33, 17));
+        EXPECT_EQ(option->parentWidget()->objectName(),
+                  QString::fromLatin1(c.tab == 0 ? "Beacon #1" : "RAW"));
+    }
+}
+
+TEST_F(Form1Test, MenusHaveTheirCaptionsAndNoShortcuts) {
+    const struct {
+        const char* name;
+        const char* text;
+        bool enabled;
+    } items[] = {
+        {"MnuOpenKISSFile", "Open KISS File", true}, {"MnuOpenServerLog", "Open SatNOGS CSV", true},
+        {"MenuFileExit", "Exit", true},              {"WriteCSVFile", "Write CSV File", false},
+        {"WriteTLMFile", "Write TLM File", true},    {"MnuInfo", "Info", true},
+    };
+    for (const auto& item : items) {
+        auto* action = window.findChild<QAction*>(QString::fromLatin1(item.name));
+        ASSERT_NE(action, nullptr) << item.name;
+        EXPECT_EQ(action->text(), QString::fromLatin1(item.text));
+        EXPECT_EQ(action->isEnabled(), item.enabled) << item.name;
+        EXPECT_TRUE(action->shortcut().isEmpty()) << item.name;
+    }
+    QStringList bar;
+    for (QAction* action : window.menuBar()->actions()) {
+        bar << action->text();
+    }
+    EXPECT_EQ(bar, QStringList({"File", "TLM File", "Info"}));
+}
+
+TEST_F(Form1Test, ClickingAChannelSelectsHighlightsAndCharts) {
+    AddRecords(25);
+    auto* chart = Find<ChannelChartView>("MSChart1");
+    QTest::mouseClick(Find<QRadioButton>("Option1(12)"), Qt::LeftButton);
+    QTest::mouseClick(Find<QRadioButton>("Option1(5)"), Qt::LeftButton);
+
+    EXPECT_EQ(store.CurrentChannel, 5);
+    EXPECT_EQ(Find<QGroupBox>("Frame1")->title(), QStringLiteral("Depl Antenna"));
+    EXPECT_EQ(Find<QLineEdit>("Text1(5)")->palette().color(QPalette::Base), QColor(255, 255, 192));
+    EXPECT_EQ(Find<QLineEdit>("Text1(12)")->palette().color(QPalette::Base), QColor(Qt::white));
+    EXPECT_TRUE(Find<QRadioButton>("Option1(5)")->isChecked());
+    EXPECT_FALSE(Find<QRadioButton>("Option1(12)")->isChecked());
+    EXPECT_EQ(Find<QLineEdit>("Text2")->text(), QStringLiteral("#1 / 25"));
+    EXPECT_EQ(chart->Shown().legend, QStringLiteral("Depl Antenna"));
+    EXPECT_EQ(chart->Shown().values.size(), 25u);
+
+    QTest::mouseClick(Find<QRadioButton>("Option1(13)"), Qt::LeftButton);
+    EXPECT_EQ(Find<QGroupBox>("Frame1")->title(), QStringLiteral("TRXVU TX Volt (V)"));
+}
+
+TEST_F(Form1Test, ShiftPressedSinceTheLastSelectionKeepsTheChart) {
+    AddRecords(3);
+    auto* chart = Find<ChannelChartView>("MSChart1");
+    QTest::mouseClick(Find<QRadioButton>("Option1(1)"), Qt::LeftButton);
+    ASSERT_EQ(chart->Shown().legend, QStringLiteral("Last Reset Reason"));
+
+    QTest::keyPress(&window, Qt::Key_Shift);
+    QTest::mouseClick(Find<QRadioButton>("Option1(2)"), Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(store.CurrentChannel, 2);
+    EXPECT_EQ(Find<QGroupBox>("Frame1")->title(), QStringLiteral("Reset Order"));
+    EXPECT_EQ(chart->Shown().legend, QStringLiteral("Last Reset Reason"));  // kept
+
+    // Still held from before: this time the chart follows.
+    QTest::mouseClick(Find<QRadioButton>("Option1(3)"), Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(chart->Shown().legend, QStringLiteral("NB Reset"));
+    QTest::keyRelease(&window, Qt::Key_Shift);
+}
+
+TEST_F(Form1Test, NavigatorStaysWithinTheRecordsAndShowsTheChosenOne) {
+    auto* navigator = Find<QScrollBar>("HScroll1");
+    EXPECT_EQ(navigator->minimum(), 1);
+    EXPECT_EQ(navigator->maximum(), 1);
+    EXPECT_EQ(navigator->value(), 1);
+
+    AddRecords(25);
+    EXPECT_EQ(navigator->maximum(), 25);
+    navigator->setValue(3);
+    EXPECT_EQ(Find<QLineEdit>("Text2")->text(), QStringLiteral("#3 / 25"));
+    EXPECT_EQ(Find<QLabel>("Label4")->text(), QStringLiteral("RX Timestamp: ") + store.Slot(3).RxTime);
+    navigator->setValue(40);
+    EXPECT_EQ(navigator->value(), 25);
+
+    window.SetNavigatorMax(2);  // a new import counts again from 1
+    EXPECT_EQ(navigator->value(), 2);
+    window.SetNavigatorMax(0);
+    EXPECT_EQ(navigator->maximum(), 1);
+    window.SetNavigatorMax(70000);
+    EXPECT_EQ(navigator->maximum(), kRecordCapacity);
+}
+
+TEST_F(Form1Test, CheckBoxSwitchesBetweenBarsAndLine) {
+    AddRecords(5);
+    auto* chart = Find<ChannelChartView>("MSChart1");
+    QTest::mouseClick(Find<QRadioButton>("Option1(30)"), Qt::LeftButton);
+    EXPECT_TRUE(chart->Shown().bars);
+    QTest::mouseClick(Find<QCheckBox>("Check1"), Qt::LeftButton);
+    EXPECT_FALSE(chart->Shown().bars);
+    EXPECT_EQ(chart->Shown().legend, QStringLiteral("Coil X Curr"));
+    QTest::mouseClick(Find<QCheckBox>("Check1"), Qt::LeftButton);
+    EXPECT_TRUE(chart->Shown().bars);
+}
+
+TEST_F(Form1Test, DebugLinesReachThePane) {
+    store.CurrentFrameHex = QStringLiteral("AB");
+    AddRecords(2);
+    EXPECT_EQ(window.DebugText().count(QStringLiteral(" | AB")), 2);
+    window.ClearDebugPane();
+    EXPECT_TRUE(window.DebugText().isEmpty());
+}
+
+}  // namespace
+}  // namespace orventa
