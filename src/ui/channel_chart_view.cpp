@@ -63,8 +63,8 @@ class DenseBars : public QCPBars {
             const int last = std::min(static_cast<int>(std::floor(bar.right())), area.right());
             for (int x = first; x <= last; ++x) {
                 const auto c = static_cast<std::size_t>(x - area.left());
-                top[c] = bar.top();
-                bottom[c] = bar.bottom();
+                top[c] = std::min(top[c], bar.top());
+                bottom[c] = std::max(bottom[c], bar.bottom());
             }
         }
         QVector<QRectF> rects;

@@ -242,8 +242,8 @@ void Form1::BuildBottomRow(QWidget* client) {
     text2_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SetColors(text2_, kFormBackground, palette().color(QPalette::WindowText));
 
-    hscroll1_ = Place(new QScrollBar(Qt::Horizontal, client), "HScroll1",
-                      TwipRect(9240, 10920, 1335, 375));
+    hscroll1_ =
+        Place(new QScrollBar(Qt::Horizontal, client), "HScroll1", TwipRect(9240, 10920, 1335, 375));
     hscroll1_->setRange(1, 1);
     hscroll1_->setValue(1);
     // Only the user moves the navigator; the program changes its range with
@@ -297,8 +297,12 @@ void Form1::ImportKissFiles(const QStringList& paths) {
 
 // --- MainWindowElements ---
 
-int Form1::HScroll1Value() const { return hscroll1_->value(); }
-int Form1::HScroll1Max() const { return hscroll1_->maximum(); }
+int Form1::HScroll1Value() const {
+    return hscroll1_->value();
+}
+int Form1::HScroll1Max() const {
+    return hscroll1_->maximum();
+}
 
 void Form1::SetHScroll1Max(int n) {
     const QSignalBlocker block(hscroll1_);
@@ -337,9 +341,13 @@ void Form1::ClearDebugPane() {
     text5_->clear();
 }
 
-void Form1::SetLabel5Caption(const QString& text) { label5_->setText(text); }
+void Form1::SetLabel5Caption(const QString& text) {
+    label5_->setText(text);
+}
 
-QString Form1::Option1Caption(int channel) const { return option1_[channel]->text(); }
+QString Form1::Option1Caption(int channel) const {
+    return option1_[channel]->text();
+}
 void Form1::SetOption1Caption(int channel, const QString& text) {
     option1_[channel]->setText(text);
 }
@@ -356,7 +364,9 @@ void Form1::SetOption1Checked(int channel, bool checked) {
     option1Group_->setExclusive(true);
 }
 
-QString Form1::Text1(int channel) const { return text1_[channel]->text(); }
+QString Form1::Text1(int channel) const {
+    return text1_[channel]->text();
+}
 void Form1::SetText1(int channel, const QString& text) {
     text1_[channel]->setText(text);
     text1_[channel]->setCursorPosition(0);  // a long value shows its leading digits
@@ -370,8 +380,12 @@ void Form1::SetText1Highlighted(int channel, bool highlighted) {
     }
 }
 
-QString Form1::Label1Caption(int channel) const { return label1_[channel]->text(); }
-void Form1::SetLabel1Caption(int channel, const QString& text) { label1_[channel]->setText(text); }
+QString Form1::Label1Caption(int channel) const {
+    return label1_[channel]->text();
+}
+void Form1::SetLabel1Caption(int channel, const QString& text) {
+    label1_[channel]->setText(text);
+}
 
 void Form1::ClearChannelValues() {
     for (QLineEdit* box : text1_) {
@@ -379,15 +393,33 @@ void Form1::ClearChannelValues() {
     }
 }
 
-void Form1::SetLabel3Caption(const QString& text) { label3_->setText(text); }
-void Form1::SetLabel4Caption(const QString& text) { label4_->setText(text); }
-void Form1::SetFrame1Caption(const QString& text) { frame1_->setTitle(text); }
-bool Form1::Check1Checked() const { return check1_->isChecked(); }
-void Form1::ShowChart(const ChartData& chart) { chart_->ShowChart(chart); }
-void Form1::SetLabel2Caption(const QString& text) { label2_->setText(text); }
-void Form1::SetCommand1Visible(bool visible) { command1_->setVisible(visible); }
-void Form1::ShowStatus(const QString& text) { text4_->setText(text); }
-void Form1::ShowCounterText(const QString& text) { text2_->setText(text); }
+void Form1::SetLabel3Caption(const QString& text) {
+    label3_->setText(text);
+}
+void Form1::SetLabel4Caption(const QString& text) {
+    label4_->setText(text);
+}
+void Form1::SetFrame1Caption(const QString& text) {
+    frame1_->setTitle(text);
+}
+bool Form1::Check1Checked() const {
+    return check1_->isChecked();
+}
+void Form1::ShowChart(const ChartData& chart) {
+    chart_->ShowChart(chart);
+}
+void Form1::SetLabel2Caption(const QString& text) {
+    label2_->setText(text);
+}
+void Form1::SetCommand1Visible(bool visible) {
+    command1_->setVisible(visible);
+}
+void Form1::ShowStatus(const QString& text) {
+    text4_->setText(text);
+}
+void Form1::ShowCounterText(const QString& text) {
+    text2_->setText(text);
+}
 
 void Form1::SetBusyPointer(bool busy) {
     if (busy == busy_) {
@@ -401,9 +433,13 @@ void Form1::SetBusyPointer(bool busy) {
     }
 }
 
-void Form1::ProcessPendingEvents() { QCoreApplication::processEvents(); }
+void Form1::ProcessPendingEvents() {
+    QCoreApplication::processEvents();
+}
 
-std::int16_t Form1::AsyncKeyState(int virtualKey) { return keys_.Query(virtualKey); }
+std::int16_t Form1::AsyncKeyState(int virtualKey) {
+    return keys_.Query(virtualKey);
+}
 
 void Form1::ShowMessageBox(const QString& text, const QString& title) {
     QMessageBox::information(this, title, text);

@@ -32,7 +32,7 @@ class ChannelChartView;
 // What the window does on a click is the core's: it only hands events on.
 class Form1 : public QMainWindow, public MainWindowElements {
     Q_OBJECT
-public:
+  public:
     Form1(RecordStore& store, Settings& settings, QWidget* parent = nullptr);
 
     // MainWindowElements
@@ -71,11 +71,11 @@ public:
     // dialog: all of them, sorted, into a store emptied first.
     void ImportKissFiles(const QStringList& paths);
 
-protected:
+  protected:
     void SetHScroll1Max(int n) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void BuildTopRow(QWidget* client);
     void BuildTabs(QWidget* client);
     void BuildChannelCell(QWidget* page, int channel, int column, int row, int pageTop);

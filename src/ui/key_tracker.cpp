@@ -20,8 +20,8 @@ std::int16_t KeyTracker::Query(int virtualKey) {
     if (key == nullptr) {
         return 0;
     }
-    const auto state = static_cast<std::uint16_t>((key->down ? 0x8000 : 0) |
-                                                  (key->pressedSinceQuery ? 1 : 0));
+    const auto state =
+        static_cast<std::uint16_t>((key->down ? 0x8000 : 0) | (key->pressedSinceQuery ? 1 : 0));
     key->pressedSinceQuery = false;
     return static_cast<std::int16_t>(state);
 }

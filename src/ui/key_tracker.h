@@ -10,7 +10,7 @@ namespace orventa {
 // previous query from one merely still held.
 class KeyTracker : public QObject {
     Q_OBJECT
-public:
+  public:
     explicit KeyTracker(QObject* parent = nullptr);
 
     // Bit 15 set while the key is down, bit 0 when it was pressed since the
@@ -18,10 +18,10 @@ public:
     // kVkShift and kVkRightButton; other keys answer 0.
     std::int16_t Query(int virtualKey);
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     struct KeyState {
         bool down = false;
         bool pressedSinceQuery = false;

@@ -1,5 +1,7 @@
 #include "ui/form1.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -9,7 +11,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "decoding/beacon_decoder.h"
 #include "decoding/channel_catalogue.h"
@@ -20,7 +21,7 @@ namespace orventa {
 namespace {
 
 class Form1Test : public ::testing::Test {
-protected:
+  protected:
     Form1Test() : window(store, settings) {
         store.DisplayLocale = QLocale::c();
         InitChannelCatalogue(window);
@@ -36,8 +37,8 @@ protected:
 
     void AddRecords(int count) {
         for (int i = 0; i < count; ++i) {
-            store.CurrentRxTime = QStringLiteral("2021-02-03 10:%1:00.000 UTC")
-                                      .arg(i % 60, 2, 10, QLatin1Char('0'));
+            store.CurrentRxTime =
+                QStringLiteral("2021-02-03 10:%1:00.000 UTC").arg(i % 60, 2, 10, QLatin1Char('0'));
             DecodeBeaconFrame(store, window, testing::PatternBeacon(i));
         }
     }
@@ -86,7 +87,7 @@ TEST_F(Form1Test, ChannelGridFollowsThePlacementRules) {
         int row;
         int tab;  // 0 "Beacon #1", 1 "RAW"
     } cases[] = {
-        {0, 0, 0, 0},  {2, 2, 0, 0},  {20, 2, 6, 0}, {21, 0, 7, 0},  {22, 1, 7, 0},
+        {0, 0, 0, 0},  {2, 2, 0, 0},   {20, 2, 6, 0}, {21, 0, 7, 0},   {22, 1, 7, 0},
         {23, 0, 8, 0}, {49, 2, 16, 0}, {50, 0, 0, 1}, {100, 2, 16, 1},
     };
     for (const auto& c : cases) {
@@ -112,9 +113,12 @@ TEST_F(Form1Test, MenusHaveTheirCaptionsAndNoShortcuts) {
         const char* text;
         bool enabled;
     } items[] = {
-        {"MnuOpenKISSFile", "Open KISS File", true}, {"MnuOpenServerLog", "Open SatNOGS CSV", true},
-        {"MenuFileExit", "Exit", true},              {"WriteCSVFile", "Write CSV File", false},
-        {"WriteTLMFile", "Write TLM File", true},    {"MnuInfo", "Info", true},
+        {"MnuOpenKISSFile", "Open KISS File", true},
+        {"MnuOpenServerLog", "Open SatNOGS CSV", true},
+        {"MenuFileExit", "Exit", true},
+        {"WriteCSVFile", "Write CSV File", false},
+        {"WriteTLMFile", "Write TLM File", true},
+        {"MnuInfo", "Info", true},
     };
     for (const auto& item : items) {
         auto* action = window.findChild<QAction*>(QString::fromLatin1(item.name));
@@ -178,7 +182,8 @@ TEST_F(Form1Test, NavigatorStaysWithinTheRecordsAndShowsTheChosenOne) {
     EXPECT_EQ(navigator->maximum(), 25);
     navigator->setValue(3);
     EXPECT_EQ(Find<QLineEdit>("Text2")->text(), QStringLiteral("#3 / 25"));
-    EXPECT_EQ(Find<QLabel>("Label4")->text(), QStringLiteral("RX Timestamp: ") + store.Slot(3).RxTime);
+    EXPECT_EQ(Find<QLabel>("Label4")->text(),
+              QStringLiteral("RX Timestamp: ") + store.Slot(3).RxTime);
     navigator->setValue(40);
     EXPECT_EQ(navigator->value(), 25);
 
