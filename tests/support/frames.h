@@ -44,3 +44,11 @@ namespace orventa::testing {
 // (one second apart from 2021-02-03 00:00:00.000) and the KISS data frame.
 QByteArray DailyLog(int frames);
 }  // namespace orventa::testing
+
+namespace orventa::testing {
+// A plausible beacon i of a pass: nominal modes, rising counters, and
+// temperatures, powers, Doppler shift and photodiodes that drift smoothly.
+std::vector<std::uint8_t> SimulatedBeacon(int i);
+// A daily log of simulated beacons, 30 seconds apart from 2021-02-03 09:00.
+QByteArray SimulatedLog(int frames);
+}  // namespace orventa::testing
