@@ -46,7 +46,11 @@ QString NavigatorCounterText(const MainWindowElements& window) {
 
 void ShowNavigatorRecord(const RecordStore& store, MainWindowElements& window) {
     window.ShowCounterText(NavigatorCounterText(window));
-    ShowRecord(store, window, window.HScroll1Value());
+    // A slot beyond the count holds what an earlier import left there.
+    const int position = window.HScroll1Value();
+    if (position <= store.RecordCount) {
+        ShowRecord(store, window, position);
+    }
 }
 
 }  // namespace orventa

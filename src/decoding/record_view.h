@@ -22,7 +22,8 @@ void ShowRecord(const RecordStore& store, MainWindowElements& window, int n);
 // "#position / maximum" of the navigator.
 QString NavigatorCounterText(const MainWindowElements& window);
 
-// The navigator moved: the counter and the record at its position.
+// The navigator moved: the counter and the record at its position, when
+// that record has been counted.
 void ShowNavigatorRecord(const RecordStore& store, MainWindowElements& window);
 
 }  // namespace orventa

@@ -18,6 +18,8 @@ void PrepareImport(RecordStore& store, MainWindowElements& window) {
     InitChannelCatalogue(window);
     window.ClearChannelValues();
     store.Reset();
+    // The navigator must not offer the records of the previous import.
+    window.SetNavigatorMax(store.RecordCount);
     window.ClearDebugPane();
 }
 

@@ -14,7 +14,8 @@ class MainWindowElements;
 QStringList SortedPathList(QStringList paths);
 
 // What an import does before it reads anything: the catalogue is written
-// again, the value boxes and the debug pane emptied, the record count reset.
+// again, the value boxes and the debug pane emptied, the record count and
+// the navigator reset.
 void PrepareImport(RecordStore& store, MainWindowElements& window);
 
 // Reads one file into the store; returns an empty text, or why the file

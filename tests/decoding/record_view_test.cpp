@@ -212,6 +212,7 @@ TEST_F(RecordViewTest, NavigatorShowsCounterAndTheRecordAtItsPosition) {
     store.Slot(2).Values[3] = 22;
     store.Slot(2).RxTime = QStringLiteral("second");
     store.Slot(3).Values[3] = 33;
+    store.RecordCount = 3;
     window.SetNavigatorMax(3);
     window.SetHScroll1Value(2);
     EXPECT_EQ(NavigatorCounterText(window), QStringLiteral("#2 / 3"));
@@ -219,6 +220,17 @@ TEST_F(RecordViewTest, NavigatorShowsCounterAndTheRecordAtItsPosition) {
     EXPECT_EQ(window.counterText, QStringLiteral("#2 / 3"));
     EXPECT_EQ(window.text1[3], QStringLiteral("22"));
     EXPECT_EQ(window.label4, QStringLiteral("RX Timestamp: second"));
+}
+
+TEST_F(RecordViewTest, NavigatorNeverShowsARecordThatWasNotCounted) {
+    // An earlier import left a beacon in slot 1; the new one counted nothing.
+    store.Slot(1).Values[3] = 11;
+    store.Slot(1).RxTime = QStringLiteral("earlier import");
+    store.RecordCount = 0;
+    ShowNavigatorRecord(store, window);
+    EXPECT_EQ(window.counterText, QStringLiteral("#1 / 1"));
+    EXPECT_TRUE(window.text1[3].isEmpty());
+    EXPECT_TRUE(window.label4.isEmpty());
 }
 
 TEST(Navigator, MaximumStaysWithinTheStoreAndPullsThePositionDown) {

@@ -293,7 +293,9 @@ TEST_F(KissFileImport, FileWithoutBeaconsStillRunsTheEndSteps) {
         EXPECT_EQ(window.debugText, QString());
         EXPECT_EQ(window.chartDraws, 0);
         ExpectEndStepsRan(QStringLiteral("#1 / 1"));
-        EXPECT_EQ(window.label4, QStringLiteral("RX Timestamp: "));
+        // No record was counted, so none is shown: slot 1 may hold an
+        // earlier import's beacon.
+        EXPECT_EQ(window.label4, QString());
     }
 }
 
@@ -354,6 +356,26 @@ TEST_F(KissFileImport, SecondImportOverwritesFromTheFirstSlot) {
     EXPECT_EQ(window.debugText, DebugLine("2022-06-01 12:00:00.500 UTC", second));
     EXPECT_EQ(window.counterText, QStringLiteral("#1 / 1"));
     EXPECT_EQ(window.chart.values, std::vector<double>({Decoded(second)[0]}));
+}
+
+TEST_F(KissFileImport, AnImportThatCountsNothingOffersNoEarlierRecord) {
+    const QString old =
+        WriteFile(QStringLiteral("old.kss"),
+                  KissLogEntry(kTime1, PatternBeacon(1)) + KissLogEntry(kTime2, PatternBeacon(2)));
+    const QString empty = WriteFile(QStringLiteral("empty.kss"), QByteArray());
+    PrepareImport(store, window);
+    ImportFiles(store, window, {old}, PumpEvents::Never, ReadKissFile);
+    window.SetHScroll1Value(2);
+
+    PrepareImport(store, window);
+    ImportFiles(store, window, {empty}, PumpEvents::Never, ReadKissFile);
+
+    EXPECT_EQ(store.RecordCount, 0);
+    EXPECT_EQ(window.navigatorMax, 1);
+    EXPECT_EQ(window.counterText, QStringLiteral("#1 / 1"));
+    for (const QString& text : window.text1) {
+        EXPECT_TRUE(text.isEmpty());
+    }
 }
 
 struct SortCase {
