@@ -40,7 +40,7 @@ int main(int argc, char* argv[]) {
 
     const QStringList files = QCoreApplication::arguments().mid(1);
     if (!files.isEmpty()) {
-        window.ImportKissFiles(files);
+        window.ImportFilesAtStart(files);
     }
     return QApplication::exec();
 }

@@ -55,6 +55,7 @@ class InMemoryMainWindow : public MainWindowElements {
 
     void SetLabel2Caption(const QString& text) override { label2 = text; }
     void SetCommand1Visible(bool visible) override { command1Visible = visible; }
+    void SetShape10FillColor(std::uint32_t rgb) override { shape10Color = rgb; }
 
     void ShowStatus(const QString& text) override { statusText = text; }
     void ShowCounterText(const QString& text) override { counterText = text; }
@@ -82,6 +83,7 @@ class InMemoryMainWindow : public MainWindowElements {
     int chartDraws = 0;
     QString label2;
     bool command1Visible = true;
+    std::uint32_t shape10Color = 0xC0C0C0;
     QString statusText;
     QString counterText;
     bool busyPointer = false;

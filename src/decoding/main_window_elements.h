@@ -65,6 +65,9 @@ class MainWindowElements {
     // --- Label2, the server address and then the connection state ---
     virtual void SetLabel2Caption(const QString& text) = 0;
 
+    // --- Shape10, the connection lamp: its fill colour as 0xRRGGBB ---
+    virtual void SetShape10FillColor(std::uint32_t rgb) = 0;
+
     // --- Command1, the screenshot button "S" ---
     virtual void SetCommand1Visible(bool visible) = 0;
 

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -66,6 +67,12 @@ class RecordStore {
     QString CurrentRxTime;
     QString CurrentFrameHex;
     QString CurrentPath;
+
+    // List3, the window's hidden sorted list of the paths chosen for an
+    // import; it keeps them from one import command to the next. A SatNOGS
+    // import may rewrite line ends only in files that it chose itself.
+    QStringList List3;
+    bool List3ChosenForSatnogs = false;
 
     // Set once the status line has said that the store is full; cleared by
     // Reset and by a new connection, so the message comes once per import.

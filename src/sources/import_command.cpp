@@ -1,9 +1,11 @@
 #include "import_command.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 #include "decoding/channel_catalogue.h"
 #include "decoding/main_window_elements.h"
+#include "kiss_file_import.h"
 
 namespace orventa {
 
@@ -12,6 +14,20 @@ QStringList SortedPathList(QStringList paths) {
         return QString::compare(a, b, Qt::CaseInsensitive) < 0;
     });
     return paths;
+}
+
+int SelectionTextLength(const QStringList& paths) {
+    if (paths.size() == 1) {
+        return static_cast<int>(paths.first().size());
+    }
+    qsizetype length = 0;
+    for (const QString& path : paths) {
+        length += 1 + QFileInfo(path).fileName().size();
+    }
+    if (!paths.isEmpty()) {
+        length += QFileInfo(paths.first()).path().size();
+    }
+    return static_cast<int>(std::min<qsizetype>(length, INT_MAX));
 }
 
 void PrepareImport(RecordStore& store, MainWindowElements& window) {
@@ -25,7 +41,7 @@ void PrepareImport(RecordStore& store, MainWindowElements& window) {
 
 QList<FileFailure> ImportFiles(RecordStore& store, MainWindowElements& window,
                                const QStringList& paths, PumpEvents pump,
-                               const PerFileAction& action) {
+                               const PerFileAction& action, bool chosenByThisCommand) {
     QList<FileFailure> failures;
     for (const QString& path : paths) {
         store.CurrentPath = path;
@@ -33,12 +49,45 @@ QList<FileFailure> ImportFiles(RecordStore& store, MainWindowElements& window,
         if (pump == PumpEvents::BeforeEachFile) {
             window.ProcessPendingEvents();
         }
-        const QString reason = action(store, window, path);
-        if (!reason.isEmpty()) {
-            failures.push_back({path, reason});
+        const FileOutcome outcome = action(store, window, path, chosenByThisCommand);
+        if (!outcome.failure.isEmpty()) {
+            failures.push_back({path, outcome.failure});
+        }
+        if (outcome.endsCommand) {
+            break;
         }
     }
     return failures;
+}
+
+QList<FileFailure> RunImportCommand(RecordStore& store, MainWindowElements& window,
+                                    OpenFileDialog& dialog, const ImportCommand& command) {
+    PrepareImport(store, window);
+    const OpenFileDialog::Choice choice = dialog.ShowOpen(command.filter);
+    if (!choice.cancelled) {
+        if (SelectionTextLength(choice.paths) > kSelectionTextLimit) {
+            window.ShowMessageBox(QString::fromUtf8(kTooManyFilesMessage), QString());
+            return {};
+        }
+        store.List3 = SortedPathList(choice.paths);
+        store.List3ChosenForSatnogs = command.forSatnogs;
+    }
+    // A cancelled dialog reads the previous choice again, whichever command
+    // made it; the list is copied, as a pumped event may start another import.
+    const QStringList paths = store.List3;
+    const bool chosenByThisCommand = store.List3ChosenForSatnogs == command.forSatnogs;
+    return ImportFiles(store, window, paths, command.pump, command.action, chosenByThisCommand);
+}
+
+FileOutcome KissFileAction(RecordStore& store, MainWindowElements& window, const QString& path,
+                           bool /*chosenByThisCommand*/) {
+    return {ReadKissFile(store, window, path), false};
+}
+
+const ImportCommand& KissImportCommand() {
+    static const ImportCommand command{QString::fromLatin1(kKissFilter), PumpEvents::BeforeEachFile,
+                                       false, KissFileAction};
+    return command;
 }
 
 }  // namespace orventa

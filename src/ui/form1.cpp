@@ -22,12 +22,16 @@
 #include <QTimer>
 
 #include "channel_chart_view.h"
+#include "config/tlm_report.h"
 #include "decoding/channel_chart.h"
 #include "decoding/channel_selection.h"
 #include "decoding/record_view.h"
 #include "info_box.h"
+#include "screenshot.h"
 #include "sources/import_command.h"
 #include "sources/kiss_file_import.h"
+#include "sources/named_files_import.h"
+#include "sources/satnogs_import.h"
 #include "twips.h"
 
 namespace orventa {
@@ -230,6 +234,9 @@ void Form1::BuildChartFrame(QWidget* client) {
 void Form1::BuildBottomRow(QWidget* client) {
     command1_ = Place(new QPushButton(QStringLiteral("S"), client), "Command1",
                       TwipRect(120, 10920, 495, 315));
+    connect(command1_, &QPushButton::clicked, this, [this] {
+        TakeScreenshot(centralWidget(), check1_, command1_, picture2_, settings_, store_, *this);
+    });
 
     text4_ = Place(new QLineEdit(client), "Text4", TwipRect(720, 10920, 7335, 285));
     text4_->setFrame(false);
@@ -257,9 +264,10 @@ void Form1::BuildMenus() {
     file->setObjectName(QStringLiteral("MnuFile"));
     QAction* openKiss = file->addAction(QStringLiteral("Open KISS File"));
     openKiss->setObjectName(QStringLiteral("MnuOpenKISSFile"));
-    connect(openKiss, &QAction::triggered, this, &Form1::OpenKissFiles);
+    connect(openKiss, &QAction::triggered, this, [this] { RunImport(KissImportCommand()); });
     QAction* openCsv = file->addAction(QStringLiteral("Open SatNOGS CSV"));
     openCsv->setObjectName(QStringLiteral("MnuOpenServerLog"));
+    connect(openCsv, &QAction::triggered, this, [this] { RunImport(SatnogsImportCommand()); });
     QAction* exit = file->addAction(QStringLiteral("Exit"));
     exit->setObjectName(QStringLiteral("MenuFileExit"));
     connect(exit, &QAction::triggered, qApp, &QCoreApplication::quit);
@@ -271,6 +279,7 @@ void Form1::BuildMenus() {
     csv->setEnabled(false);
     QAction* tlmFile = tlm->addAction(QStringLiteral("Write TLM File"));
     tlmFile->setObjectName(QStringLiteral("WriteTLMFile"));
+    connect(tlmFile, &QAction::triggered, this, [this] { WriteTlmFile(store_, *this); });
 
     QAction* info = menuBar()->addAction(QStringLiteral("Info"));
     info->setObjectName(QStringLiteral("MnuInfo"));
@@ -282,17 +291,12 @@ void Form1::closeEvent(QCloseEvent* event) {
     QCoreApplication::quit();
 }
 
-void Form1::OpenKissFiles() {
-    const QStringList paths = QFileDialog::getOpenFileNames(
-        this, QString(), QString(), QStringLiteral("KISS Files (*.kss);;All Files (*)"));
-    if (!paths.isEmpty()) {
-        ImportKissFiles(paths);
-    }
+void Form1::RunImport(const ImportCommand& command) {
+    RunImportCommand(store_, *this, openDialog_, command);
 }
 
-void Form1::ImportKissFiles(const QStringList& paths) {
-    PrepareImport(store_, *this);
-    ImportFiles(store_, *this, SortedPathList(paths), PumpEvents::BeforeEachFile, ReadKissFile);
+void Form1::ImportFilesAtStart(const QStringList& paths) {
+    ImportNamedFiles(store_, *this, paths, true);
 }
 
 // --- MainWindowElements ---
@@ -413,6 +417,9 @@ void Form1::SetLabel2Caption(const QString& text) {
 }
 void Form1::SetCommand1Visible(bool visible) {
     command1_->setVisible(visible);
+}
+void Form1::SetShape10FillColor(std::uint32_t rgb) {
+    SetColors(shape10_, QColor::fromRgb(rgb));
 }
 void Form1::ShowStatus(const QString& text) {
     text4_->setText(text);

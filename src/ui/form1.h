@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QMainWindow>
 #include <array>
 
@@ -7,6 +8,7 @@
 #include "decoding/main_window_elements.h"
 #include "decoding/record_store.h"
 #include "key_tracker.h"
+#include "open_file_dialog.h"
 
 class QAction;
 class QButtonGroup;
@@ -57,6 +59,7 @@ class Form1 : public QMainWindow, public MainWindowElements {
     void ShowChart(const ChartData& chart) override;
     void SetLabel2Caption(const QString& text) override;
     void SetCommand1Visible(bool visible) override;
+    void SetShape10FillColor(std::uint32_t rgb) override;
     void ShowStatus(const QString& text) override;
     void ShowCounterText(const QString& text) override;
     void SetBusyPointer(bool busy) override;
@@ -67,9 +70,8 @@ class Form1 : public QMainWindow, public MainWindowElements {
     // The debug pane's whole text, lines not yet shown included.
     QString DebugText();
 
-    // Imports KISS log files as the "Open KISS File" command does after its
-    // dialog: all of them, sorted, into a store emptied first.
-    void ImportKissFiles(const QStringList& paths);
+    // Imports files named on the command line as if chosen in the dialog.
+    void ImportFilesAtStart(const QStringList& paths);
 
   protected:
     void SetHScroll1Max(int n) override;
@@ -83,11 +85,12 @@ class Form1 : public QMainWindow, public MainWindowElements {
     void BuildBottomRow(QWidget* client);
     void BuildMenus();
     void FlushDebugLines();
-    void OpenKissFiles();
+    void RunImport(const ImportCommand& command);
 
     RecordStore& store_;
     Settings& settings_;
     KeyTracker keys_;
+    QtOpenFileDialog openDialog_{this};
 
     QCheckBox* check5_ = nullptr;
     QFrame* shape10_ = nullptr;
@@ -111,6 +114,7 @@ class Form1 : public QMainWindow, public MainWindowElements {
     QLineEdit* text2_ = nullptr;
     QScrollBar* hscroll1_ = nullptr;
 
+    QImage picture2_;  // the screenshot buffer, never shown
     QString pendingDebugLines_;
     bool debugFlushQueued_ = false;
     bool busy_ = false;

@@ -74,7 +74,7 @@ TEST_F(OrventaDecodeTest, UsageErrorsAndHelp) {
 
     const DecodeRun help = Decode({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
-    EXPECT_TRUE(help.out.contains("Example:"));
+    EXPECT_TRUE(help.out.contains("Examples:"));
     EXPECT_TRUE(help.out.contains("--display"));
 }
 
@@ -166,6 +166,53 @@ TEST_F(OrventaDecodeTest, DisplayWritesTheGridTextsInTheUsersLocale) {
     const QList<QByteArray> values = Lines(Decode({path}, QStringLiteral("de_DE.UTF-8")).out);
     ASSERT_EQ(values.size(), 2);
     EXPECT_EQ(values[1].split(',')[2 + 30], "-515");  // stored values ignore the locale
+}
+
+TEST_F(OrventaDecodeTest, DecodesSatnogsExportsWithoutChangingThem) {
+    // An LF-only export, newest frame first, as stations download them.
+    const QByteArray newest = testing::SatnogsLine("2024-03-10 09:53:33", PatternBeacon(2));
+    const QByteArray oldest = testing::SatnogsLine("2024-03-10 09:53:03", PatternBeacon(1));
+    const QByteArray content = newest + "\n" + oldest + "\n";
+    const QString csv = Write(QStringLiteral("pass.csv"), content);
+
+    const DecodeRun run = Decode({csv});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    const QList<QByteArray> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[1].startsWith("1,2024-03-10 09:53:03,"));  // the last line comes first
+    EXPECT_TRUE(lines[2].startsWith("2,2024-03-10 09:53:33,"));
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), content);  // never rewritten
+}
+
+TEST_F(OrventaDecodeTest, WritesTheTlmReportOfOneRecord) {
+    auto frame = testing::BeaconFrame();
+    testing::Put(frame, 38, {4});  // SW Mode SAFE
+    const QString log = Write(QStringLiteral("2021-02-03_orventa.kss"),
+                              KissDataFrame(PatternBeacon(1)) + KissDataFrame(frame));
+
+    const DecodeRun run = Decode({QStringLiteral("--tlm"), QStringLiteral("2"), log});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(run.out.isEmpty());
+    const QString report = dir.filePath(QStringLiteral("2021-02-03_orventa.tlm"));
+    EXPECT_TRUE(run.err.contains((report + QStringLiteral(" has been written")).toLocal8Bit()));
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 105);  // 104 lines, each ended by CR LF
+    EXPECT_EQ(lines[3], "SW Mode             SAFE \r");
+
+    const QString elsewhere = dir.filePath(QStringLiteral("out.tlm"));
+    EXPECT_EQ(Decode({QStringLiteral("--tlm"), QStringLiteral("1"), QStringLiteral("--output"),
+                      elsewhere, log})
+                  .exitCode,
+              0);
+    EXPECT_TRUE(QFile::exists(elsewhere));
+
+    const DecodeRun missing = Decode({QStringLiteral("--tlm"), QStringLiteral("3"), log});
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_TRUE(missing.err.contains("no record 3"));
 }
 
 }  // namespace

@@ -309,7 +309,7 @@ TEST_F(KissFileImport, FilesAreReadInSortedOrder) {
 
     PrepareImport(store, window);
     const QList<FileFailure> failures = ImportFiles(store, window, SortedPathList({b, a}),
-                                                    PumpEvents::BeforeEachFile, ReadKissFile);
+                                                    PumpEvents::BeforeEachFile, KissFileAction);
 
     EXPECT_TRUE(failures.isEmpty());
     ASSERT_EQ(store.RecordCount, 3);
@@ -327,7 +327,7 @@ TEST_F(KissFileImport, UnreadableFileIsReportedAndTheNextOneStillRead) {
     const QString b = WriteFile(QStringLiteral("b.kss"), KissLogEntry(kTime1, PatternBeacon(1)));
 
     const QList<FileFailure> failures =
-        ImportFiles(store, window, {missing, b}, PumpEvents::Never, ReadKissFile);
+        ImportFiles(store, window, {missing, b}, PumpEvents::Never, KissFileAction);
 
     ASSERT_EQ(failures.size(), 1);
     EXPECT_EQ(failures[0].path, missing);
@@ -345,10 +345,10 @@ TEST_F(KissFileImport, SecondImportOverwritesFromTheFirstSlot) {
         WriteFile(QStringLiteral("new.kss"), KissLogEntry("2022-06-01 12:00:00.500 UTC", second));
 
     PrepareImport(store, window);
-    ImportFiles(store, window, {old}, PumpEvents::Never, ReadKissFile);
+    ImportFiles(store, window, {old}, PumpEvents::Never, KissFileAction);
     ASSERT_EQ(store.RecordCount, 3);
     PrepareImport(store, window);
-    ImportFiles(store, window, {fresh}, PumpEvents::Never, ReadKissFile);
+    ImportFiles(store, window, {fresh}, PumpEvents::Never, KissFileAction);
 
     ASSERT_EQ(store.RecordCount, 1);
     EXPECT_EQ(store.Slot(1).RxTime, QStringLiteral("2022-06-01 12:00:00.500 UTC"));
@@ -364,11 +364,11 @@ TEST_F(KissFileImport, AnImportThatCountsNothingOffersNoEarlierRecord) {
                   KissLogEntry(kTime1, PatternBeacon(1)) + KissLogEntry(kTime2, PatternBeacon(2)));
     const QString empty = WriteFile(QStringLiteral("empty.kss"), QByteArray());
     PrepareImport(store, window);
-    ImportFiles(store, window, {old}, PumpEvents::Never, ReadKissFile);
+    ImportFiles(store, window, {old}, PumpEvents::Never, KissFileAction);
     window.SetHScroll1Value(2);
 
     PrepareImport(store, window);
-    ImportFiles(store, window, {empty}, PumpEvents::Never, ReadKissFile);
+    ImportFiles(store, window, {empty}, PumpEvents::Never, KissFileAction);
 
     EXPECT_EQ(store.RecordCount, 0);
     EXPECT_EQ(window.navigatorMax, 1);

@@ -200,3 +200,12 @@ QByteArray SimulatedLog(int frames) {
 }
 
 }  // namespace orventa::testing
+
+namespace orventa::testing {
+
+QByteArray SatnogsLine(const QByteArray& rxTime, std::span<const std::uint8_t> frame,
+                       char separator) {
+    return rxTime + separator + ToBytes(frame).toHex().toUpper();
+}
+
+}  // namespace orventa::testing

@@ -52,3 +52,10 @@ std::vector<std::uint8_t> SimulatedBeacon(int i);
 // A daily log of simulated beacons, 30 seconds apart from 2021-02-03 09:00.
 QByteArray SimulatedLog(int frames);
 }  // namespace orventa::testing
+
+namespace orventa::testing {
+// One line of a SatNOGS export, without line end: the 19-character
+// reception time, a separator and the frame as upper-case hex digits.
+QByteArray SatnogsLine(const QByteArray& rxTime, std::span<const std::uint8_t> frame,
+                       char separator = '|');
+}  // namespace orventa::testing

@@ -1,0 +1,115 @@
+#include "cli_options.h"
+
+#include <QCommandLineParser>
+
+namespace orventa {
+
+namespace {
+
+constexpr int kExitUsage = 2;
+
+QString HelpText(const QCommandLineParser& parser) {
+    return parser.helpText() +
+           QStringLiteral(
+               "\nOutput: a header row, then one row per counted record: the record number, its\n"
+               "reception time and the 101 channels in channel order.\n"
+               "\nExamples:\n"
+               "  orventa-decode 2021-02-03_orventa.kss 2021-02-04_orventa.kss > beacons.csv\n"
+               "  orventa-decode pass.csv > beacons.csv\n"
+               "  orventa-decode --tlm 5 2021-02-03_orventa.kss\n"
+               "  orventa-decode --live localhost:8001 --log-dir ~/orventa-logs\n");
+}
+
+CliUsage Usage(const QCommandLineParser& parser, const QString& error) {
+    return {kExitUsage, QStringLiteral("orventa-decode: ") + error + u'\n' + HelpText(parser)};
+}
+
+}  // namespace
+
+std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments) {
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Decodes the ORVENTA beacons of KISS log files (.kss) and SatNOGS exports (.csv)\n"
+        "into CSV on standard output. Several files are read in ascending order of their\n"
+        "paths (letter case ignored) into one record store. Input files are never changed."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption display(
+        QStringLiteral("display"),
+        QStringLiteral("Write the texts the window shows (names, whole numbers, two decimals "
+                       "in the user's locale) instead of the stored values."));
+    const QCommandLineOption tlm(
+        QStringLiteral("tlm"),
+        QStringLiteral("Write the TLM report of record N instead of CSV, beside the last input "
+                       "file (its extension replaced by .tlm) unless --output is given."),
+        QStringLiteral("N"));
+    const QCommandLineOption output(QStringLiteral("output"),
+                                    QStringLiteral("Path of the TLM report."),
+                                    QStringLiteral("PATH"));
+    const QCommandLineOption live(
+        QStringLiteral("live"),
+        QStringLiteral("Receive KISS frames from a TCP server, log them to the daily KISS log "
+                       "and print a CSV row per counted record; reconnects when the connection "
+                       "drops."),
+        QStringLiteral("HOST:PORT"));
+    const QCommandLineOption logDir(QStringLiteral("log-dir"),
+                                    QStringLiteral("Folder of the daily KISS logs (live mode)."),
+                                    QStringLiteral("DIR"));
+    const QCommandLineOption duration(QStringLiteral("duration"),
+                                      QStringLiteral("End live mode after this many seconds."),
+                                      QStringLiteral("SECONDS"));
+    parser.addOptions({help, display, tlm, output, live, logDir, duration});
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("KISS log files (.kss) or SatNOGS exports (.csv)."),
+                                 QStringLiteral("FILE..."));
+
+    if (!parser.parse(arguments)) {
+        return Usage(parser, parser.errorText());
+    }
+    if (parser.isSet(help)) {
+        return CliUsage{0, HelpText(parser)};
+    }
+    CliOptions options;
+    options.files = parser.positionalArguments();
+    options.display = parser.isSet(display);
+    if (parser.isSet(tlm)) {
+        bool ok = false;
+        const int record = parser.value(tlm).toInt(&ok);
+        if (!ok || record < 1) {
+            return Usage(parser, QStringLiteral("--tlm needs a record number from 1 on"));
+        }
+        options.tlmRecord = record;
+    }
+    options.output = parser.value(output);
+    if (!options.output.isEmpty() && !options.tlmRecord) {
+        return Usage(parser, QStringLiteral("--output goes with --tlm"));
+    }
+    if (parser.isSet(live)) {
+        const QString address = parser.value(live);
+        const qsizetype colon = address.lastIndexOf(u':');
+        bool ok = false;
+        const uint port = colon > 0 ? address.mid(colon + 1).toUInt(&ok) : 0;
+        if (!ok || port < 1 || port > 65535) {
+            return Usage(parser, QStringLiteral("--live needs HOST:PORT, e.g. localhost:8001"));
+        }
+        options.liveHost = address.left(colon);
+        options.livePort = static_cast<quint16>(port);
+        if (!options.files.isEmpty() || options.tlmRecord) {
+            return Usage(parser, QStringLiteral("--live takes no files and no --tlm"));
+        }
+    } else if (options.files.isEmpty()) {
+        return Usage(parser, QStringLiteral("no file given"));
+    }
+    options.logDir = parser.value(logDir);
+    if (parser.isSet(duration)) {
+        bool ok = false;
+        const double seconds = parser.value(duration).toDouble(&ok);
+        if (!ok || seconds <= 0) {
+            return Usage(parser, QStringLiteral("--duration needs a number of seconds"));
+        }
+        options.duration = seconds;
+    }
+    return options;
+}
+
+}  // namespace orventa

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <variant>
+
+namespace orventa {
+
+// What orventa-decode was asked to do.
+struct CliOptions {
+    QStringList files;
+    bool display = false;          // grid texts instead of stored values
+    std::optional<int> tlmRecord;  // write the TLM report of this record
+    QString output;                // where the TLM report goes
+    QString liveHost;              // live mode: server to connect to
+    quint16 livePort = 0;
+    QString logDir;                  // live mode: folder of the daily logs
+    std::optional<double> duration;  // live mode: seconds to run
+};
+
+struct CliUsage {
+    int exitCode;  // 0 for --help
+    QString text;  // for standard output (help) or standard error
+};
+
+// Parses the arguments (the program name first).
+std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments);
+
+}  // namespace orventa

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QAbstractSocket>
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+#include "decoding/record_store.h"
+#include "live_kiss_stream.h"
+#include "live_log.h"
+
+class QTcpSocket;
+
+namespace orventa {
+
+class MainWindowElements;
+
+// The state of the connection as the window shows it, numbered as Label2's
+// texts and Shape10's colours are.
+enum class LiveState : int {
+    Closed = 0,
+    Open = 1,
+    Listening = 2,
+    ConnectionPending = 3,
+    ResolvingHost = 4,
+    HostResolved = 5,
+    Connecting = 6,
+    Connected = 7,
+    PeerClosing = 8,
+    Error = 9,
+};
+
+// "Closed", "Open", ..., "Error".
+QString LiveStateText(LiveState state);
+
+// A frame's payload (command byte removed) of this many bytes or fewer is
+// neither decoded nor logged.
+inline constexpr int kMaxIgnoredPayload = 9;
+
+// The KISS client: receives frames from the TCP server, decodes the beacons
+// into the store, logs every frame to the daily log and keeps the window's
+// grid, counter and chart on the newest record. It never reconnects on its
+// own. Label2, Shape10 and Timer1 are LiveClientControls' business.
+class LiveKissClient : public QObject {
+    Q_OBJECT
+
+  public:
+    using Clock = std::function<QString()>;  // 23-character UTC timestamp text
+
+    // The log goes to logFolder (the program's folder), or, when that cannot
+    // be written, to the user's data folder for the program.
+    LiveKissClient(RecordStore& store, MainWindowElements& window, const QString& logFolder,
+                   QObject* parent = nullptr);
+    ~LiveKissClient() override;
+
+    // The server of the next Connect(); an empty host or no port: none.
+    void SetServer(const QString& host, std::optional<quint16> port);
+    void SetLogFolder(const QString& folder);
+    void SetFallbackLogFolder(const QString& folder);
+    const LiveKissLog& Log() const { return log_; }
+    // Read once per logged frame; UtcNowText unless set.
+    void SetClock(Clock clock);
+
+    // Opens the connection and returns at once; an open connection is closed
+    // first. Without a server, the state becomes Error and the status line
+    // says why. connected() or connectionEnded() follows.
+    void Connect();
+    // Closes at once (state Closed); frames already received are handled
+    // first. Emits no connectionEnded().
+    void Disconnect();
+
+    // QAbstractSocket's state as a LiveState; see State() in the .cpp file.
+    LiveState State() const;
+    // Why the state is Error; empty otherwise.
+    const QString& ErrorText() const { return errorText_; }
+    // Bytes of an unfinished frame held until its end arrives.
+    qsizetype UnfinishedFrameBytes() const { return splitter_.UnfinishedBytes(); }
+
+  signals:
+    void stateChanged(orventa::LiveState state);
+    void connected();
+    // The attempt of Connect() failed, or its connection ended by the
+    // server's or the network's doing; reason is the status line's text.
+    void connectionEnded(const QString& reason);
+    // Slot n of the store has just been counted.
+    void recordCounted(int n);
+    // Every text the client writes into the status line.
+    void statusShown(const QString& text);
+
+  private:
+    void OnReadyRead();
+    void OnSocketStateChanged(QAbstractSocket::SocketState socketState);
+    void OnSocketError(QAbstractSocket::SocketError error);
+    void HandleBytes(QByteArrayView bytes);
+    void HandleFrame(const QByteArray& raw);
+    void RefreshWindow();
+    void ScheduleEnd();
+    void FinishConnection();
+    void Status(const QString& text);
+    void EmitStateIfChanged();
+
+    RecordStore& store_;
+    MainWindowElements& window_;
+    QTcpSocket* socket_;
+    KissStreamSplitter splitter_;
+    LiveKissLog log_;
+    Clock clock_;
+    QString host_;
+    std::optional<quint16> port_;
+
+    quint64 attempt_ = 0;  // each Connect() and Disconnect() starts a new one
+    bool active_ = false;  // the attempt has not ended yet
+    bool endScheduled_ = false;
+    bool error_ = false;
+    bool peerClosed_ = false;
+    QString errorText_;
+    LiveState lastState_ = LiveState::Closed;
+};
+
+}  // namespace orventa

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+
+namespace orventa {
+
+// Longest unfinished frame kept between reads. A KISS frame of the radio is
+// a few hundred bytes; a peer that never sends FEND would otherwise make the
+// buffer grow without end.
+inline constexpr qsizetype kMaxUnfinishedKissFrame = 64 * 1024;
+
+// Cuts a KISS byte stream, as it arrives over TCP in reads of any size, into
+// frames. A read can hold several frames, part of one, or the end of one and
+// the start of the next: the bytes after the last FEND are kept until the
+// FEND that ends them arrives.
+class KissStreamSplitter {
+  public:
+    // The frames completed by these bytes: the raw (still escaped) bytes
+    // between two FENDs, without the FENDs. Bytes before the first FEND of the
+    // stream are not part of a frame and are dropped; FEND FEND gives no frame.
+    QList<QByteArray> Feed(QByteArrayView bytes);
+
+    // Bytes received after the last FEND: the unfinished frame.
+    qsizetype UnfinishedBytes() const { return unfinished_.size(); }
+
+    // Bytes of unfinished frames that grew beyond kMaxUnfinishedKissFrame and
+    // were dropped since the previous call; the count starts again at 0. After
+    // such a drop, bytes up to the next FEND are dropped as well, like those
+    // before the first FEND.
+    qsizetype TakeOversizeDroppedBytes();
+
+    // A new stream (a new connection): nothing seen yet. Returns the bytes of
+    // the unfinished frame that are dropped.
+    qsizetype Reset();
+
+  private:
+    bool inFrame_ = false;  // a FEND has been seen
+    QByteArray unfinished_;
+    qsizetype oversizeDropped_ = 0;
+};
+
+}  // namespace orventa

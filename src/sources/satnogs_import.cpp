@@ -1,0 +1,211 @@
+#include "satnogs_import.h"
+
+#include <QByteArrayView>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringView>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+
+#include "decoding/beacon_decoder.h"
+#include "decoding/channel_selection.h"
+#include "decoding/main_window_elements.h"
+#include "decoding/number_text.h"
+#include "decoding/record_view.h"
+
+namespace orventa {
+
+namespace {
+
+constexpr qsizetype kRxTimeLength = 19;
+constexpr qsizetype kHexStart = 20;  // zero-based; character 20 is the separator
+constexpr int kProgressStep = 100;
+
+QString ReadWholeFile(const QString& path, QByteArray& content) {
+    content.clear();
+    if (QFileInfo(path).isDir()) {
+        return QStringLiteral("is a folder");
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return file.errorString();
+    }
+    content = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        const QString reason = file.errorString();
+        content.clear();
+        return reason;
+    }
+    return {};
+}
+
+// The text cut at every CR LF; an empty text has no pieces.
+QList<QByteArray> SplitAtCrLf(const QByteArray& content) {
+    QList<QByteArray> pieces;
+    if (content.isEmpty()) {
+        return pieces;
+    }
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = content.indexOf("\r\n", from);
+        if (at < 0) {
+            pieces.push_back(content.sliced(from));
+            return pieces;
+        }
+        pieces.push_back(content.sliced(from, at - from));
+        from = at + 2;
+    }
+}
+
+// The line's time, and its frame when the hex text holds 239 bytes.
+void DecodeCsvLine(RecordStore& store, MainWindowElements& window, const QByteArray& line) {
+    store.CurrentRxTime = QString::fromLatin1(line.left(kRxTimeLength));
+    QByteArrayView payload;
+    if (line.size() > kHexStart) {
+        // Fields after the hex text begin with "|"; a "|" right at the
+        // start of the hex text still belongs to it.
+        const qsizetype end = line.indexOf('|', kHexStart + 1);
+        payload = QByteArrayView(line).sliced(kHexStart, (end < 0 ? line.size() : end) - kHexStart);
+    }
+    store.CurrentFrameHex.clear();
+    store.CurrentFrameHex = QString::fromLatin1(payload);
+    if ((payload.size() + 1) / 2 != kBeaconFrameLength) {
+        return;
+    }
+    // Every pair of characters gives one byte, whatever the characters; an
+    // odd length leaves a single digit for the last byte.
+    const QStringView hex(store.CurrentFrameHex);
+    std::array<std::uint8_t, kBeaconFrameLength> frame{};
+    for (qsizetype k = 0; k < kBeaconFrameLength; ++k) {
+        frame[static_cast<std::size_t>(k)] =
+            static_cast<std::uint8_t>(HexTextToNumber(hex.mid(2 * k, 2)) & 0xFF);
+    }
+    DecodeBeaconFrame(store, window, frame);
+}
+
+}  // namespace
+
+QByteArray RepairLineEnds(const QByteArray& content) {
+    if (content.contains("\r\n") || !content.contains('\n')) {
+        return content;
+    }
+    QByteArray repaired = content;
+    repaired.replace("\n", "\r\n");
+    return repaired;
+}
+
+QString ReplaceFileContent(const QString& path, const QByteArray& content) {
+    // QSaveFile writes a temporary file beside the target and renames it
+    // over the target on commit; the target keeps its permissions.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return file.errorString();
+    }
+    if (file.write(content) != content.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason.isEmpty() ? QStringLiteral("write failed") : reason;
+    }
+    if (!file.commit()) {
+        const QString reason = file.errorString();
+        return reason.isEmpty() ? QStringLiteral("commit failed") : reason;
+    }
+    return {};
+}
+
+QList<QByteArray> RemoveAdjacentDuplicates(const QList<QByteArray>& pieces,
+                                           const std::function<void(int)>& afterEach) {
+    if (pieces.size() < 2) {
+        return pieces;
+    }
+    QList<QByteArray> kept;
+    kept.reserve(pieces.size() - 1);
+    for (qsizetype i = 1; i < pieces.size(); ++i) {
+        if (kept.isEmpty() || pieces[i] != kept.last()) {
+            kept.push_back(pieces[i]);
+        }
+        if (afterEach) {
+            afterEach(static_cast<int>(i));
+        }
+    }
+    return kept;
+}
+
+void ReadSatnogsCsv(RecordStore& store, MainWindowElements& window, const QByteArray& content) {
+    window.SetBusyPointer(true);
+    window.ProcessPendingEvents();
+
+    const QList<QByteArray> pieces = SplitAtCrLf(content);
+    const qsizetype crLfCount = pieces.size() - 1;
+    window.AppendDebugLine(QStringLiteral("records from SatNOGS: ") + QString::number(crLfCount));
+
+    // lines[i] is line i of the file after duplicates are removed; line 0,
+    // the first of the file, stays, unless line 1 repeats it.
+    QList<QByteArray> lines;
+    qsizetype highestIndex = crLfCount;
+    bool firstLineRepeated = false;
+    if (pieces.size() < 2) {
+        lines = pieces;
+    } else {
+        const QList<QByteArray> kept = RemoveAdjacentDuplicates(
+            pieces, [&window](int i) { window.ShowCounterText(QString::number(i)); });
+        highestIndex = kept.size();
+        firstLineRepeated = kept.first() == pieces.first();
+        lines.reserve(kept.size() + 1);
+        lines.push_back(pieces.first());
+        lines.append(kept);
+    }
+    window.AppendDebugLine(QStringLiteral("after removing duplicates: ") +
+                           QString::number(highestIndex));
+
+    // An export starts with its newest frame: walking from the end of the
+    // file makes the oldest frame the first record.
+    for (qsizetype i = lines.size() - 1; i >= 0; --i) {
+        if (i % kProgressStep == 0) {
+            window.ShowCounterText(QString::number(i));
+            window.ProcessPendingEvents();
+        }
+        if (i == 0 && firstLineRepeated) {
+            continue;
+        }
+        DecodeCsvLine(store, window, lines[i]);
+    }
+
+    window.SetBusyPointer(false);
+    window.SetOption1Checked(0, true);
+    SelectChannel(store, window, 0);
+    ShowNavigatorRecord(store, window);
+}
+
+FileOutcome ReadSatnogsFile(RecordStore& store, MainWindowElements& window, const QString& path,
+                            bool mayRewrite, const ContentWriter& write) {
+    QByteArray content;
+    const QString readFailure = ReadWholeFile(path, content);
+
+    const QByteArray repaired = RepairLineEnds(content);
+    if (mayRewrite && repaired.size() != content.size()) {
+        const QString reason = write(path, repaired);
+        if (!reason.isEmpty()) {
+            window.ShowStatus(path + QStringLiteral(": cannot convert line ends: ") + reason);
+            return {reason, true};
+        }
+    }
+
+    ReadSatnogsCsv(store, window, repaired);
+    return {readFailure, false};
+}
+
+FileOutcome SatnogsFileAction(RecordStore& store, MainWindowElements& window, const QString& path,
+                              bool chosenByThisCommand) {
+    return ReadSatnogsFile(store, window, path, chosenByThisCommand);
+}
+
+const ImportCommand& SatnogsImportCommand() {
+    static const ImportCommand command{QString::fromLatin1(kCsvFilter), PumpEvents::Never, true,
+                                       SatnogsFileAction};
+    return command;
+}
+
+}  // namespace orventa

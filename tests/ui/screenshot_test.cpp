@@ -1,0 +1,210 @@
+#include "ui/screenshot.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QWidget>
+#include <vector>
+
+#include "decoding/in_memory_main_window.h"
+
+namespace orventa {
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 13), QTime(9, 30, 0), Qt::UTC);
+
+TEST(ScreenshotPaths, NameFollowsTheCurrentFileOrTheClock) {
+    struct Case {
+        QString currentPath;
+        QString bitmap;
+        QString png;
+    };
+    const std::vector<Case> cases = {
+        {"/logs/2021-02-03_orventa.kss", "/shots/2021-02-03_orventa.bmp",
+         "/shots/2021-02-03_orventa.png"},
+        {"/data/pass.csv", "/shots/pass.bmp", "/shots/pass.png"},
+        {"quillet.tlm", "/shots/quillet.bmp", "/shots/quillet.png"},
+        {"/data/noextension", "/shots/noextension.bmp", "/shots/noextension.png"},
+        {"/sat.data/x", "/shots/x.bmp", "/shots/x.png"},
+        {"/data/pass.2021.kss", "/shots/pass.2021.bmp", "/shots/pass.2021.png"},
+        {"", "/shots/orventa-telemetry_2026-12-13_09-30-00.bmp",
+         "/shots/orventa-telemetry_2026-12-13_09-30-00.png"},
+    };
+    for (const Case& c : cases) {
+        const QString base = ScreenshotBaseName(c.currentPath, kNow);
+        EXPECT_EQ(ScreenshotBitmapPath("/shots/", base), c.bitmap) << c.currentPath.toStdString();
+        EXPECT_EQ(ScreenshotPngPath("/shots/", base), c.png) << c.currentPath.toStdString();
+    }
+    // The clock's reading counts in UTC, whatever zone it comes in.
+    EXPECT_EQ(ScreenshotBaseName("", kNow.toTimeZone(QTimeZone(2 * 3600))),
+              "orventa-telemetry_2026-12-13_09-30-00");
+}
+
+TEST(ScreenshotPaths, ConverterIsFoundBesideTheProgramBeforeThePath) {
+    QTemporaryDir programFolder;
+    QTemporaryDir pathFolder;
+    ASSERT_TRUE(programFolder.isValid() && pathFolder.isValid());
+    const auto makeTool = [](const QString& path, bool executable) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\n");
+        file.setPermissions(executable ? file.permissions() | QFile::ExeOwner
+                                       : QFile::ReadOwner | QFile::WriteOwner);
+    };
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", pathFolder.path().toLocal8Bit());
+
+    EXPECT_EQ(FindConverter(programFolder.path()), QString());
+    makeTool(pathFolder.filePath("nconvert"), true);
+    EXPECT_EQ(FindConverter(programFolder.path()), pathFolder.filePath("nconvert"));
+    makeTool(programFolder.filePath("nconvert"), false);  // not a program: skipped
+    EXPECT_EQ(FindConverter(programFolder.path()), pathFolder.filePath("nconvert"));
+    QFile::setPermissions(programFolder.filePath("nconvert"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(FindConverter(programFolder.path()), programFolder.filePath("nconvert"));
+
+    qputenv("PATH", savedPath);
+    // The build puts the converter beside the programs, the tests included.
+    EXPECT_EQ(FindConverter(QCoreApplication::applicationDirPath()),
+              QString(ORVENTA_NCONVERT_PATH));
+}
+
+// Keeps every status text and what the two controls showed while the window
+// repainted before the grab.
+class RecordingWindow : public InMemoryMainWindow {
+  public:
+    void ShowStatus(const QString& text) override {
+        InMemoryMainWindow::ShowStatus(text);
+        statuses.append(text);
+    }
+    void ProcessPendingEvents() override {
+        InMemoryMainWindow::ProcessPendingEvents();
+        controlsVisibleWhileRepainting.push_back(check1->isVisible() || command1->isVisible());
+        QCoreApplication::processEvents();
+    }
+
+    QWidget* check1 = nullptr;
+    QWidget* command1 = nullptr;
+    QStringList statuses;
+    std::vector<bool> controlsVisibleWhileRepainting;
+};
+
+const QColor kClientColour(200, 0, 0);
+const QColor kControlColour(0, 200, 0);
+const QColor kMarkColour(0, 0, 200);
+
+QWidget* Filled(QWidget* widget, const QColor& colour, const QRect& geometry) {
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+class ScreenshotCommand : public ::testing::Test {
+  protected:
+    ScreenshotCommand() {
+        Filled(&client, kClientColour, QRect(0, 0, 160, 100));
+        check1 = Filled(new QWidget(&client), kControlColour, QRect(120, 70, 30, 20));
+        command1 = Filled(new QWidget(&client), kControlColour, QRect(5, 75, 30, 20));
+        Filled(new QWidget(&client), kMarkColour, QRect(60, 10, 20, 20));
+        client.show();
+        window.check1 = check1;
+        window.command1 = command1;
+        settings.ImageFolder = folder.path() + u'/';
+        // A name no shell would take unquoted.
+        store.CurrentPath = QStringLiteral("/logs/it's a $(pass) 1.kss");
+        tools.utcNow = [] { return kNow; };
+        tools.startConverter = [this](const QStringList& arguments) {
+            launches.append(arguments);
+            return converterStarts;
+        };
+    }
+
+    void Take() {
+        TakeScreenshot(&client, check1, command1, picture2, settings, store, window, tools);
+    }
+    bool ControlsVisible() const { return check1->isVisible() && command1->isVisible(); }
+
+    QTemporaryDir folder;
+    QWidget client;
+    QWidget* check1;
+    QWidget* command1;
+    QImage picture2;
+    Settings settings;
+    RecordStore store;
+    RecordingWindow window;
+    ScreenshotTools tools;
+    QList<QStringList> launches;
+    bool converterStarts = true;
+
+    const QString bitmap = folder.filePath("it's a $(pass) 1.bmp");
+    const QString png = folder.filePath("it's a $(pass) 1.png");
+};
+
+TEST_F(ScreenshotCommand, SavesTheClientAreaWithoutTheControlsAndStartsTheConverter) {
+    {
+        QFile old(bitmap);  // an earlier screenshot of the same file is replaced
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old");
+    }
+    Take();
+
+    EXPECT_EQ(window.controlsVisibleWhileRepainting, std::vector<bool>{false});
+    EXPECT_TRUE(ControlsVisible());
+    EXPECT_EQ(window.statuses, QStringList({bitmap + " saved", png + " converted and saved"}));
+    EXPECT_TRUE(window.messageBoxes.isEmpty());
+    EXPECT_EQ(launches,
+              QList<QStringList>({{"-out", "png", "-colors", "256", "-quiet", "-D", bitmap}}));
+
+    const QImage saved(bitmap, "BMP");
+    ASSERT_EQ(saved.size(), client.size());
+    EXPECT_EQ(picture2.size(), client.size());
+    int clientPixels = 0;
+    int mark = 0;
+    for (int y = 0; y < saved.height(); ++y) {
+        for (int x = 0; x < saved.width(); ++x) {
+            const QColor pixel = saved.pixelColor(x, y);
+            clientPixels += pixel == kClientColour;
+            mark += pixel == kMarkColour;
+        }
+    }
+    EXPECT_EQ(mark, 20 * 20);
+    EXPECT_EQ(clientPixels, saved.width() * saved.height() - mark) << "the controls were drawn";
+}
+
+TEST_F(ScreenshotCommand, BeforeAnyFileTheNameComesFromTheClock) {
+    store.CurrentPath.clear();
+    Take();
+    const QString name = folder.filePath("orventa-telemetry_2026-12-13_09-30-00");
+    EXPECT_EQ(window.statuses,
+              QStringList({name + ".bmp saved", name + ".png converted and saved"}));
+    EXPECT_TRUE(QFile::exists(name + ".bmp"));
+}
+
+TEST_F(ScreenshotCommand, MissingConverterIsReportedAndTheBitmapStays) {
+    converterStarts = false;
+    Take();
+    EXPECT_EQ(window.messageBoxes, QStringList{"Error: nconvert.exe not found"});
+    EXPECT_EQ(window.statuses, QStringList{bitmap + " saved"});
+    EXPECT_EQ(launches.size(), 1);
+    EXPECT_TRUE(QImage(bitmap).size() == client.size());
+    EXPECT_TRUE(ControlsVisible());
+}
+
+TEST_F(ScreenshotCommand, UnsavableFolderEndsTheCommand) {
+    settings.ImageFolder = folder.filePath("missing") + u'/';
+    Take();
+    const QString path = folder.filePath("missing/it's a $(pass) 1.bmp");
+    EXPECT_EQ(window.statuses, QStringList{path + " could not be saved"});
+    EXPECT_TRUE(launches.isEmpty());
+    EXPECT_TRUE(window.messageBoxes.isEmpty());
+    EXPECT_TRUE(ControlsVisible());
+}
+
+}  // namespace
+}  // namespace orventa
