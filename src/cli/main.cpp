@@ -6,6 +6,7 @@
 #include "cli_options.h"
 #include "console.h"
 #include "file_mode.h"
+#include "live_mode.h"
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
@@ -17,5 +18,6 @@ int main(int argc, char* argv[]) {
         return usage->exitCode;
     }
     const auto& options = std::get<orventa::CliOptions>(parsed);
-    return orventa::RunFileMode(options);
+    return options.liveHost.isEmpty() ? orventa::RunFileMode(options)
+                                      : orventa::RunLiveMode(options);
 }

@@ -20,7 +20,7 @@ class InMemoryMainWindow : public MainWindowElements {
 
     int HScroll1Value() const override { return navigatorValue; }
     int HScroll1Max() const override { return navigatorMax; }
-    void SetHScroll1Value(int value);  // the user moving the navigator
+    void SetHScroll1Value(int value) override;
 
     void AppendDebugLine(const QString& text) override;
     void ClearDebugPane() override { debugText.clear(); }

@@ -25,6 +25,9 @@ class MainWindowElements {
     // --- HScroll1, the record navigator (minimum 1) ---
     virtual int HScroll1Value() const = 0;
     virtual int HScroll1Max() const = 0;
+    // Moves the navigator without the effect of a user's move; a position
+    // outside 1..maximum is clamped.
+    virtual void SetHScroll1Value(int value) = 0;
     // The navigator never offers a record that cannot exist: its maximum
     // stays within 1 and the store's capacity, and the position follows a
     // maximum that drops below it.

@@ -315,8 +315,8 @@ void LiveKissClient::RefreshWindow() {
     SelectChannel(store_, window_, store_.CurrentChannel);
     // Redrawing the chart shows record 1; the newest is the one to see.
     if (count > 0) {
-        ShowRecord(store_, window_, count);
-        window_.ShowCounterText(u'#' + countText + QStringLiteral(" / ") + countText);
+        window_.SetHScroll1Value(count);
+        ShowNavigatorRecord(store_, window_);
     }
 }
 

@@ -30,6 +30,8 @@
 #include "screenshot.h"
 #include "sources/import_command.h"
 #include "sources/kiss_file_import.h"
+#include "sources/live_client.h"
+#include "sources/live_client_controls.h"
 #include "sources/named_files_import.h"
 #include "sources/satnogs_import.h"
 #include "twips.h"
@@ -121,6 +123,7 @@ Form1::Form1(RecordStore& store, Settings& settings, QWidget* parent)
     BuildChartFrame(client);
     BuildBottomRow(client);
     BuildMenus();
+    BuildLiveClient();
 
     setFixedSize(sizeHint());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -140,6 +143,16 @@ void Form1::BuildTopRow(QWidget* client) {
     label5_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label5_->setFont(BoldFont(font()));
     SetColors(label5_, kFormBackground, QColor(0, 0, 255));
+}
+
+void Form1::BuildLiveClient() {
+    winsock1_ = new LiveKissClient(store_, *this, QCoreApplication::applicationDirPath(), this);
+    liveControls_ = new LiveClientControls(*winsock1_, *this, this);  // Timer1 runs from here
+    connect(check5_, &QCheckBox::clicked, this, [this](bool checked) {
+        // The server comes from conf.ini, read at start after the window was made.
+        winsock1_->SetServer(settings_.RemoteHost, settings_.RemotePort);
+        liveControls_->Check5Click(checked);
+    });
 }
 
 void Form1::BuildTabs(QWidget* client) {
@@ -241,11 +254,13 @@ void Form1::BuildBottomRow(QWidget* client) {
     text4_ = Place(new QLineEdit(client), "Text4", TwipRect(720, 10920, 7335, 285));
     text4_->setFrame(false);
     text4_->setReadOnly(true);
+    text4_->setFocusPolicy(Qt::NoFocus);
     SetColors(text4_, kFormBackground, kGreyText);
 
     text2_ = Place(new QLineEdit(client), "Text2", TwipRect(8160, 10920, 975, 285));
     text2_->setFrame(false);
     text2_->setReadOnly(true);
+    text2_->setFocusPolicy(Qt::NoFocus);
     text2_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SetColors(text2_, kFormBackground, palette().color(QPalette::WindowText));
 
@@ -306,6 +321,11 @@ int Form1::HScroll1Value() const {
 }
 int Form1::HScroll1Max() const {
     return hscroll1_->maximum();
+}
+
+void Form1::SetHScroll1Value(int value) {
+    const QSignalBlocker block(hscroll1_);
+    hscroll1_->setValue(value);
 }
 
 void Form1::SetHScroll1Max(int n) {

@@ -27,6 +27,8 @@ class QStackedWidget;
 namespace orventa {
 
 class ChannelChartView;
+class LiveKissClient;
+class LiveClientControls;
 
 // The program's one working window: the channel grid on two tabs, the debug
 // pane, the chart, the navigator, the status line and the TCP controls.
@@ -40,6 +42,7 @@ class Form1 : public QMainWindow, public MainWindowElements {
     // MainWindowElements
     int HScroll1Value() const override;
     int HScroll1Max() const override;
+    void SetHScroll1Value(int value) override;
     void AppendDebugLine(const QString& text) override;
     void ClearDebugPane() override;
     void SetLabel5Caption(const QString& text) override;
@@ -84,6 +87,7 @@ class Form1 : public QMainWindow, public MainWindowElements {
     void BuildChartFrame(QWidget* client);
     void BuildBottomRow(QWidget* client);
     void BuildMenus();
+    void BuildLiveClient();
     void FlushDebugLines();
     void RunImport(const ImportCommand& command);
 
@@ -114,6 +118,8 @@ class Form1 : public QMainWindow, public MainWindowElements {
     QLineEdit* text2_ = nullptr;
     QScrollBar* hscroll1_ = nullptr;
 
+    LiveKissClient* winsock1_ = nullptr;
+    LiveClientControls* liveControls_ = nullptr;
     QImage picture2_;  // the screenshot buffer, never shown
     QString pendingDebugLines_;
     bool debugFlushQueued_ = false;

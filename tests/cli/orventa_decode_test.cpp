@@ -3,7 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <charconv>
 
 #include "decoding/beacon_decoder.h"
@@ -213,6 +216,44 @@ TEST_F(OrventaDecodeTest, WritesTheTlmReportOfOneRecord) {
     const DecodeRun missing = Decode({QStringLiteral("--tlm"), QStringLiteral("3"), log});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.err.contains("no record 3"));
+}
+
+TEST_F(OrventaDecodeTest, LiveModeDecodesLogsAndReconnects) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QString address = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
+
+    QProcess decoder;
+    decoder.start(QStringLiteral(ORVENTA_DECODE_PATH),
+                  {QStringLiteral("--live"), address, QStringLiteral("--log-dir"), dir.path(),
+                   QStringLiteral("--duration"), QStringLiteral("3")});
+    ASSERT_TRUE(server.waitForNewConnection(10000));
+    QTcpSocket* peer = server.nextPendingConnection();
+    const QByteArray frames = KissDataFrame(PatternBeacon(1)) + KissDataFrame(PatternBeacon(2));
+    peer->write(frames.left(100));  // a frame split over two writes
+    peer->waitForBytesWritten(5000);
+    QThread::msleep(200);
+    peer->write(frames.mid(100));
+    peer->waitForBytesWritten(5000);
+    QThread::msleep(500);
+    peer->disconnectFromHost();
+    ASSERT_TRUE(server.waitForNewConnection(10000));  // it comes back on its own
+    server.close();
+    ASSERT_TRUE(decoder.waitForFinished(20000));
+
+    EXPECT_EQ(decoder.exitCode(), 0);
+    const QList<QByteArray> rows = Lines(decoder.readAllStandardOutput());
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_TRUE(rows[1].startsWith("1,"));
+    EXPECT_TRUE(rows[2].startsWith("2,"));
+    EXPECT_TRUE(decoder.readAllStandardError().contains("connecting again in 1 s"));
+
+    // The daily log reads back as the same two records.
+    const QStringList logs = QDir(dir.path()).entryList({QStringLiteral("*_orventa.kss")});
+    ASSERT_EQ(logs.size(), 1);
+    const QList<QByteArray> logged = Lines(Decode({dir.filePath(logs[0])}).out);
+    ASSERT_EQ(logged.size(), 3);
+    EXPECT_EQ(logged[1].split(',').mid(2), rows[1].split(',').mid(2));
 }
 
 }  // namespace

@@ -47,6 +47,7 @@ class MessageRecordingWindow : public MainWindowElements {
     void ShowChart(const ChartData&) override {}
     void SetLabel2Caption(const QString&) override {}
     void SetCommand1Visible(bool) override {}
+    void SetHScroll1Value(int) override {}
     void SetShape10FillColor(std::uint32_t) override {}
     void ShowStatus(const QString&) override {}
     void ShowCounterText(const QString&) override {}

@@ -215,5 +215,18 @@ TEST_F(Form1Test, DebugLinesReachThePane) {
     EXPECT_TRUE(window.DebugText().isEmpty());
 }
 
+TEST_F(Form1Test, TcpClientWithoutServerShowsTheErrorAndItsReason) {
+    auto* check5 = Find<QCheckBox>("Check5");
+    QTest::mouseClick(check5, Qt::LeftButton);
+    EXPECT_TRUE(check5->isChecked());
+    EXPECT_EQ(Find<QLabel>("Label2")->text(), QStringLiteral("Error"));
+    EXPECT_EQ(Find<QWidget>("Shape10")->palette().color(QPalette::Window), QColor(255, 0, 0));
+    EXPECT_FALSE(Find<QLineEdit>("Text4")->text().isEmpty());
+
+    QTest::mouseClick(check5, Qt::LeftButton);
+    EXPECT_EQ(Find<QLabel>("Label2")->text(), QStringLiteral("Closed"));
+    EXPECT_EQ(Find<QWidget>("Shape10")->palette().color(QPalette::Window), QColor(192, 192, 192));
+}
+
 }  // namespace
 }  // namespace orventa
