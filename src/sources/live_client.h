@@ -75,6 +75,10 @@ class LiveKissClient : public QObject {
     LiveState State() const;
     // Why the state is Error; empty otherwise.
     const QString& ErrorText() const { return errorText_; }
+    // Handles bytes as they came from the server: complete frames are
+    // decoded and logged, an unfinished one is kept for the next bytes.
+    void ReceiveBytes(QByteArrayView bytes) { HandleBytes(bytes); }
+
     // Bytes of an unfinished frame held until its end arrives.
     qsizetype UnfinishedFrameBytes() const { return splitter_.UnfinishedBytes(); }
 

@@ -155,6 +155,10 @@ void Form1::BuildLiveClient() {
     });
 }
 
+void Form1::SetLiveLogFolder(const QString& folder) {
+    winsock1_->SetLogFolder(folder);
+}
+
 void Form1::BuildTabs(QWidget* client) {
     sstab1_ = Place(new QWidget(client), "SSTab1", TwipRect(120, 480, 10455, 4815));
     tabBar_ = Place(new QTabBar(sstab1_), "SSTab1.tabs", TwipRect(0, 0, 10455, kTabHeaderHeight));

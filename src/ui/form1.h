@@ -73,6 +73,10 @@ class Form1 : public QMainWindow, public MainWindowElements {
     // The debug pane's whole text, lines not yet shown included.
     QString DebugText();
 
+    // Where the live client writes its daily logs (the program's folder
+    // unless told otherwise).
+    void SetLiveLogFolder(const QString& folder);
+
     // Imports files named on the command line as if chosen in the dialog.
     void ImportFilesAtStart(const QStringList& paths);
 

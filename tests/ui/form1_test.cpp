@@ -10,6 +10,9 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "decoding/beacon_decoder.h"
@@ -226,6 +229,29 @@ TEST_F(Form1Test, TcpClientWithoutServerShowsTheErrorAndItsReason) {
     QTest::mouseClick(check5, Qt::LeftButton);
     EXPECT_EQ(Find<QLabel>("Label2")->text(), QStringLiteral("Closed"));
     EXPECT_EQ(Find<QWidget>("Shape10")->palette().color(QPalette::Window), QColor(192, 192, 192));
+}
+
+TEST_F(Form1Test, TcpClientReceivesBeaconsAndShowsTheNewest) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    settings.RemoteHost = QStringLiteral("LOCALHOST");
+    settings.RemotePort = server.serverPort();
+    QTemporaryDir logs;
+    window.SetLiveLogFolder(logs.path());
+
+    QTest::mouseClick(Find<QCheckBox>("Check5"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(server.hasPendingConnections(), 5000);
+    QTcpSocket* peer = server.nextPendingConnection();
+    QTRY_COMPARE_WITH_TIMEOUT(Find<QLabel>("Label2")->text(), QStringLiteral("Connected"), 5000);
+    EXPECT_EQ(Find<QWidget>("Shape10")->palette().color(QPalette::Window), QColor(0, 255, 0));
+
+    peer->write(testing::KissDataFrame(testing::PatternBeacon(1)) +
+                testing::KissDataFrame(testing::PatternBeacon(2)));
+    QTRY_COMPARE_WITH_TIMEOUT(store.RecordCount, 2, 5000);
+    EXPECT_EQ(Find<QScrollBar>("HScroll1")->value(), 2);
+    EXPECT_EQ(Find<QLineEdit>("Text2")->text(), QStringLiteral("#2 / 2"));
+    EXPECT_TRUE(
+        Find<QLineEdit>("Text4")->text().contains(QStringLiteral(" bytes has been added to ")));
 }
 
 }  // namespace
