@@ -4,7 +4,9 @@
 #include <algorithm>
 
 #include "decoding/channel_catalogue.h"
+#include "decoding/channel_selection.h"
 #include "decoding/main_window_elements.h"
+#include "decoding/record_view.h"
 #include "kiss_file_import.h"
 
 namespace orventa {
@@ -77,6 +79,13 @@ QList<FileFailure> RunImportCommand(RecordStore& store, MainWindowElements& wind
     const QStringList paths = store.List3;
     const bool chosenByThisCommand = store.List3ChosenForSatnogs == command.forSatnogs;
     return ImportFiles(store, window, paths, command.pump, command.action, chosenByThisCommand);
+}
+
+void FinishImportedFile(RecordStore& store, MainWindowElements& window) {
+    window.SetBusyPointer(false);
+    window.SetOption1Checked(0, true);
+    SelectChannel(store, window, 0);
+    ShowNavigatorRecord(store, window);
 }
 
 FileOutcome KissFileAction(RecordStore& store, MainWindowElements& window, const QString& path,

@@ -82,6 +82,11 @@ QList<FileFailure> ImportFiles(RecordStore& store, MainWindowElements& window,
 QList<FileFailure> RunImportCommand(RecordStore& store, MainWindowElements& window,
                                     OpenFileDialog& dialog, const ImportCommand& command);
 
+// The end of every imported file, also of one that held nothing: the busy
+// pointer goes, channel 0 is selected and charted, and the navigator's
+// record is shown.
+void FinishImportedFile(RecordStore& store, MainWindowElements& window);
+
 // ReadKissFile as a per-file action.
 FileOutcome KissFileAction(RecordStore& store, MainWindowElements& window, const QString& path,
                            bool chosenByThisCommand);

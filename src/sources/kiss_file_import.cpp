@@ -1,46 +1,15 @@
 #include "kiss_file_import.h"
 
-#include <QFile>
-#include <QFileInfo>
-#include <algorithm>
 #include <span>
 
 #include "decoding/beacon_decoder.h"
-#include "decoding/channel_selection.h"
 #include "decoding/main_window_elements.h"
 #include "decoding/number_text.h"
-#include "decoding/record_view.h"
+#include "file_bytes.h"
+#include "import_command.h"
 #include "kiss_framing.h"
 
 namespace orventa {
-
-namespace {
-
-QString ReadWholeFile(const QString& path, QByteArray& content) {
-    if (QFileInfo(path).isDir()) {
-        return QStringLiteral("is a folder");
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return file.errorString();
-    }
-    // One read into a buffer of the file's size: growing a buffer while
-    // reading would copy a large log several times.
-    content.resize(file.size());
-    const qint64 got = file.read(content.data(), content.size());
-    content.resize(std::max<qint64>(got, 0));
-    if (got == content.size() && !file.atEnd()) {
-        content += file.readAll();  // the file grew since its size was taken
-    }
-    if (got < 0 || file.error() != QFileDevice::NoError) {
-        const QString reason = file.errorString();
-        content.clear();
-        return reason;
-    }
-    return {};
-}
-
-}  // namespace
 
 void DecodeKissStream(RecordStore& store, MainWindowElements& window, const QByteArray& content) {
     for (QByteArrayView piece : SplitKissStream(content)) {
@@ -63,13 +32,10 @@ void DecodeKissStream(RecordStore& store, MainWindowElements& window, const QByt
 
 QString ReadKissFile(RecordStore& store, MainWindowElements& window, const QString& path) {
     QByteArray content;
-    const QString reason = ReadWholeFile(path, content);
+    const QString reason = ReadFileBytes(path, content);
     DecodeKissStream(store, window, content);
 
-    window.SetBusyPointer(false);
-    window.SetOption1Checked(0, true);
-    SelectChannel(store, window, 0);
-    ShowNavigatorRecord(store, window);
+    FinishImportedFile(store, window);
     return reason;
 }
 

@@ -10,10 +10,10 @@
 #include <cstdint>
 
 #include "decoding/beacon_decoder.h"
-#include "decoding/channel_selection.h"
 #include "decoding/main_window_elements.h"
 #include "decoding/number_text.h"
-#include "decoding/record_view.h"
+#include "file_bytes.h"
+#include "import_command.h"
 
 namespace orventa {
 
@@ -22,24 +22,6 @@ namespace {
 constexpr qsizetype kRxTimeLength = 19;
 constexpr qsizetype kHexStart = 20;  // zero-based; character 20 is the separator
 constexpr int kProgressStep = 100;
-
-QString ReadWholeFile(const QString& path, QByteArray& content) {
-    content.clear();
-    if (QFileInfo(path).isDir()) {
-        return QStringLiteral("is a folder");
-    }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return file.errorString();
-    }
-    content = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        const QString reason = file.errorString();
-        content.clear();
-        return reason;
-    }
-    return {};
-}
 
 // The text cut at every CR LF; an empty text has no pieces.
 QList<QByteArray> SplitAtCrLf(const QByteArray& content) {
@@ -173,16 +155,13 @@ void ReadSatnogsCsv(RecordStore& store, MainWindowElements& window, const QByteA
         DecodeCsvLine(store, window, lines[i]);
     }
 
-    window.SetBusyPointer(false);
-    window.SetOption1Checked(0, true);
-    SelectChannel(store, window, 0);
-    ShowNavigatorRecord(store, window);
+    FinishImportedFile(store, window);
 }
 
 FileOutcome ReadSatnogsFile(RecordStore& store, MainWindowElements& window, const QString& path,
                             bool mayRewrite, const ContentWriter& write) {
     QByteArray content;
-    const QString readFailure = ReadWholeFile(path, content);
+    const QString readFailure = ReadFileBytes(path, content);
 
     const QByteArray repaired = RepairLineEnds(content);
     if (mayRewrite && repaired.size() != content.size()) {

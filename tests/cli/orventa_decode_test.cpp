@@ -10,6 +10,7 @@
 #include <charconv>
 
 #include "decoding/beacon_decoder.h"
+#include "support/files.h"
 #include "support/frames.h"
 
 namespace orventa {
@@ -55,11 +56,7 @@ std::array<double, kChannelCount> Decoded(const std::vector<std::uint8_t>& frame
 class OrventaDecodeTest : public ::testing::Test {
   protected:
     QString Write(const QString& name, const QByteArray& content) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        return path;
+        return testing::WriteFile(dir, name, content);
     }
     QTemporaryDir dir;
 };

@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include "decoding/in_memory_main_window.h"
+#include "support/files.h"
 #include "support/frames.h"
 
 namespace orventa {
@@ -27,11 +28,7 @@ class ScriptedDialog : public OpenFileDialog {
 class ImportCommandTest : public ::testing::Test {
   protected:
     QString Write(const QString& name, const QByteArray& content) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-        return path;
+        return testing::WriteFile(dir, name, content);
     }
     QString Log(const QString& name, int seed) {
         return Write(name, testing::KissTextTimestamp(QByteArray("2021-02-03 09:00:0") +

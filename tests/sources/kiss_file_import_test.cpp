@@ -12,6 +12,7 @@
 #include "decoding/channel_selection.h"
 #include "decoding/in_memory_main_window.h"
 #include "sources/import_command.h"
+#include "support/files.h"
 #include "support/frames.h"
 
 namespace orventa {
@@ -69,11 +70,7 @@ class KissFileImport : public ::testing::Test {
     }
 
     QString WriteFile(const QString& name, const QByteArray& content) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        EXPECT_EQ(file.write(content), content.size());
-        return path;
+        return testing::WriteFile(dir, name, content);
     }
 
     QString Import(const QByteArray& content) {

@@ -14,6 +14,7 @@
 #include "decoding/channel_selection.h"
 #include "decoding/in_memory_main_window.h"
 #include "sources/import_command.h"
+#include "support/files.h"
 #include "support/frames.h"
 
 namespace orventa {
@@ -107,11 +108,7 @@ class SatnogsImport : public ::testing::Test {
     }
 
     QString WriteFile(const QString& name, const QByteArray& content) {
-        const QString path = dir.filePath(name);
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        EXPECT_EQ(file.write(content), content.size());
-        return path;
+        return testing::WriteFile(dir, name, content);
     }
 
     static QByteArray FileBytes(const QString& path) {
