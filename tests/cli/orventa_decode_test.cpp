@@ -45,14 +45,6 @@ QList<QByteArray> Lines(const QByteArray& csv) {
     return lines;
 }
 
-std::array<double, kChannelCount> Decoded(const std::vector<std::uint8_t>& frame) {
-    FrameBuffer buffer{};
-    std::copy(frame.begin(), frame.end(), buffer.begin() + 1);
-    std::array<double, kChannelCount> values{};
-    DecodeChannels(buffer, values);
-    return values;
-}
-
 class OrventaDecodeTest : public ::testing::Test {
   protected:
     QString Write(const QString& name, const QByteArray& content) {
@@ -120,7 +112,7 @@ TEST_F(OrventaDecodeTest, DecodesAMessyLogEndToEnd) {
         ASSERT_EQ(fields.size(), 2 + kChannelCount);
         EXPECT_EQ(fields[0], QByteArray::number(r + 1));
         EXPECT_EQ(fields[1], expected[r].rxTime);
-        const auto values = Decoded(expected[r].frame);
+        const auto values = testing::DecodedValues(expected[r].frame);
         for (int ch = 0; ch < kChannelCount; ++ch) {
             const QByteArray& text = fields[2 + ch];
             double parsed = 0;

@@ -34,14 +34,6 @@ const QByteArray kTime2 = "2021-02-03 09:48:05.002 UTC";
 const QByteArray kTime3 = "2021-02-03 09:48:15.999 UTC";
 
 // The channel values the decoder gives for the frame.
-Values Decoded(const Frame& frame) {
-    FrameBuffer bytes{};
-    std::copy(frame.begin(), frame.end(), bytes.begin() + 1);
-    Values values{};
-    DecodeChannels(bytes, values);
-    return values;
-}
-
 QString DebugLine(const QByteArray& rxTime, const Frame& frame) {
     return QString::fromLatin1(rxTime) + QStringLiteral(" | ") + HexText(frame) +
            QStringLiteral("\r\n");
@@ -110,9 +102,9 @@ TEST_F(KissFileImport, DailyLogAddsEachBeaconWithTheTimeBeforeIt) {
 
     ASSERT_EQ(store.RecordCount, 3);
     EXPECT_EQ(RxTimes(store), QStringList({kTime1, kTime2, kTime3}));
-    EXPECT_EQ(store.Slot(1).Values, Decoded(f1));
-    EXPECT_EQ(store.Slot(2).Values, Decoded(f2));
-    EXPECT_EQ(store.Slot(3).Values, Decoded(f3));
+    EXPECT_EQ(store.Slot(1).Values, testing::DecodedValues(f1));
+    EXPECT_EQ(store.Slot(2).Values, testing::DecodedValues(f2));
+    EXPECT_EQ(store.Slot(3).Values, testing::DecodedValues(f3));
     EXPECT_EQ(window.debugText,
               DebugLine(kTime1, f1) + DebugLine(kTime2, f2) + DebugLine(kTime3, f3));
     EXPECT_EQ(store.CurrentFrameHex, HexText(f3));
@@ -122,7 +114,8 @@ TEST_F(KissFileImport, DailyLogAddsEachBeaconWithTheTimeBeforeIt) {
     ExpectEndStepsRan(QStringLiteral("#1 / 3"));
     EXPECT_EQ(window.chartDraws, 1);
     EXPECT_EQ(window.chart.values,
-              std::vector<double>({Decoded(f1)[0], Decoded(f2)[0], Decoded(f3)[0]}));
+              std::vector<double>({testing::DecodedValues(f1)[0], testing::DecodedValues(f2)[0],
+                                   testing::DecodedValues(f3)[0]}));
     EXPECT_EQ(window.label4, QStringLiteral("RX Timestamp: ") + QString::fromLatin1(kTime1));
 }
 
@@ -140,7 +133,7 @@ TEST_F(KissFileImport, EscapedDelimiterAndEscapeBytesDecodeToTheirValues) {
     ASSERT_EQ(store.RecordCount, 1);
     EXPECT_EQ(std::vector<double>(store.Slot(1).Values.begin(), store.Slot(1).Values.begin() + 6),
               std::vector<double>({0xC0, 0xDB, 0xDB, 0xDC, 0xDB, 0xDD}));
-    EXPECT_EQ(store.Slot(1).Values, Decoded(frame));
+    EXPECT_EQ(store.Slot(1).Values, testing::DecodedValues(frame));
     EXPECT_EQ(store.CurrentFrameHex, HexText(frame));
     EXPECT_TRUE(std::equal(frame.begin(), frame.end(), store.FrameBytes.begin() + 1));
 }
@@ -185,7 +178,7 @@ TEST_F(KissFileImport, OnlyDataFramesOf240BytesAreDecoded) {
         EXPECT_EQ(store.CurrentFrameHex, HexText(frame));
         if (c.decoded) {
             ASSERT_EQ(store.RecordCount, 1);
-            EXPECT_EQ(store.Slot(1).Values, Decoded(frame));
+            EXPECT_EQ(store.Slot(1).Values, testing::DecodedValues(frame));
             EXPECT_EQ(store.Slot(1).RxTime, QString::fromLatin1(kTime1));
             EXPECT_EQ(window.chartDraws, 1);
         } else {
@@ -311,7 +304,7 @@ TEST_F(KissFileImport, FilesAreReadInSortedOrder) {
     EXPECT_TRUE(failures.isEmpty());
     ASSERT_EQ(store.RecordCount, 3);
     EXPECT_EQ(RxTimes(store), QStringList({kTime1, kTime2, kTime3}));
-    EXPECT_EQ(store.Slot(3).Values, Decoded(b1));
+    EXPECT_EQ(store.Slot(3).Values, testing::DecodedValues(b1));
     EXPECT_EQ(store.CurrentPath, b);
     EXPECT_EQ(window.statusText, b);
     EXPECT_EQ(window.pendingEventRuns, 2);
@@ -349,10 +342,10 @@ TEST_F(KissFileImport, SecondImportOverwritesFromTheFirstSlot) {
 
     ASSERT_EQ(store.RecordCount, 1);
     EXPECT_EQ(store.Slot(1).RxTime, QStringLiteral("2022-06-01 12:00:00.500 UTC"));
-    EXPECT_EQ(store.Slot(1).Values, Decoded(second));
+    EXPECT_EQ(store.Slot(1).Values, testing::DecodedValues(second));
     EXPECT_EQ(window.debugText, DebugLine("2022-06-01 12:00:00.500 UTC", second));
     EXPECT_EQ(window.counterText, QStringLiteral("#1 / 1"));
-    EXPECT_EQ(window.chart.values, std::vector<double>({Decoded(second)[0]}));
+    EXPECT_EQ(window.chart.values, std::vector<double>({testing::DecodedValues(second)[0]}));
 }
 
 TEST_F(KissFileImport, AnImportThatCountsNothingOffersNoEarlierRecord) {

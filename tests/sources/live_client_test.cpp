@@ -34,14 +34,6 @@ using Values = std::array<double, kChannelCount>;
 
 constexpr int kWaitMs = 10000;  // only an upper bound: every wait ends at its condition
 
-Values Decoded(const Frame& frame) {
-    FrameBuffer bytes{};
-    std::copy(frame.begin(), frame.end(), bytes.begin() + 1);
-    Values values{};
-    DecodeChannels(bytes, values);
-    return values;
-}
-
 // The 30-byte record the log holds before each frame.
 QByteArray LogRecord(const QString& rxTime) {
     const QByteArray record = KissTextTimestamp(rxTime.toLatin1() + " UTC");
@@ -156,7 +148,7 @@ TEST_F(LiveClient, OneFramePerWriteIsDecodedLoggedAndShown) {
 
     EXPECT_EQ(clockReadings, 3);
     for (int n = 1; n <= 3; ++n) {
-        EXPECT_EQ(store.Slot(n).Values, Decoded(frames[n - 1]));
+        EXPECT_EQ(store.Slot(n).Values, testing::DecodedValues(frames[n - 1]));
         EXPECT_EQ(store.Slot(n).RxTime, Reading(n - 1));
     }
     EXPECT_EQ(window.debugText, expectedDebug);
@@ -192,7 +184,7 @@ TEST_F(LiveClient, FrameSplitOverThreeWritesIsHandledOnceComplete) {
     ASSERT_TRUE(SendAndWaitForRecords(peer, sent.sliced(secondCut), 1));
 
     EXPECT_EQ(client.UnfinishedFrameBytes(), 0);
-    EXPECT_EQ(store.Slot(1).Values, Decoded(frame));
+    EXPECT_EQ(store.Slot(1).Values, testing::DecodedValues(frame));
     EXPECT_EQ(window.debugText, DebugLine(Reading(0), frame));
     EXPECT_EQ(FileBytes(LogPath(QStringLiteral("2021-02-03"))), LogRecord(Reading(0)) + sent);
     ExpectImportGivesTheSameRecords({LogPath(QStringLiteral("2021-02-03"))});
@@ -223,7 +215,7 @@ TEST_F(LiveClient, SeveralFramesInOneWriteAreEachLoggedWithTheirDelimiters) {
         for (int i = 0; i < 3; ++i) {
             expectedLog += LogRecord(Reading(i)) + KissDataFrame(frames[i]);
             expectedDebug += DebugLine(Reading(i), frames[i]);
-            EXPECT_EQ(store.Slot(i + 1).Values, Decoded(frames[i]));
+            EXPECT_EQ(store.Slot(i + 1).Values, testing::DecodedValues(frames[i]));
         }
         EXPECT_EQ(window.debugText, expectedDebug);
         const QString path = QDir(folder.path()).filePath(QStringLiteral("2021-02-03_orventa.kss"));
@@ -275,7 +267,7 @@ TEST_F(LiveClient, EscapedDelimiterAndEscapeBytesDecodeToTheirValues) {
 
     EXPECT_EQ(std::vector<double>(store.Slot(1).Values.begin(), store.Slot(1).Values.begin() + 6),
               std::vector<double>({0xC0, 0xDB, 0xDB, 0xDC, 0xDB, 0xDD}));
-    EXPECT_EQ(store.Slot(1).Values, Decoded(frame));
+    EXPECT_EQ(store.Slot(1).Values, testing::DecodedValues(frame));
     EXPECT_EQ(store.CurrentFrameHex, HexText(frame));
     EXPECT_EQ(window.label5, QStringLiteral("SRC-1->DEST"));
     EXPECT_EQ(FileBytes(LogPath(QStringLiteral("2021-02-03"))), LogRecord(Reading(0)) + sent);
@@ -347,7 +339,7 @@ TEST_F(LiveClient, LogThatCannotBeWrittenIsReportedAndTheRecordKept) {
         logDir.filePath(QStringLiteral("afile/sub/2021-02-03_orventa.kss could not be written: "))))
         << window.statusText.toStdString();
     EXPECT_FALSE(window.statusText.contains(QStringLiteral(" bytes has been added to ")));
-    EXPECT_EQ(store.Slot(1).Values, Decoded(frame));
+    EXPECT_EQ(store.Slot(1).Values, testing::DecodedValues(frame));
     EXPECT_EQ(window.debugText, DebugLine(Reading(0), frame));
 }
 

@@ -50,14 +50,6 @@ QByteArray Lines(std::initializer_list<QByteArray> lines, const QByteArray& end)
     return out;
 }
 
-Values Decoded(const Frame& frame) {
-    FrameBuffer bytes{};
-    std::copy(frame.begin(), frame.end(), bytes.begin() + 1);
-    Values values{};
-    DecodeChannels(bytes, values);
-    return values;
-}
-
 // The beacon a plain export line holds.
 Frame FrameOf(const QByteArray& line) {
     const QByteArray bytes = QByteArray::fromHex(line.mid(20));
@@ -123,7 +115,8 @@ class SatnogsImport : public ::testing::Test {
         for (int n = 1; n <= store.RecordCount; ++n) {
             const QByteArray& line = lines[n - 1];
             EXPECT_EQ(store.Slot(n).RxTime, QString::fromLatin1(line.left(19))) << "record " << n;
-            EXPECT_EQ(store.Slot(n).Values, Decoded(FrameOf(line))) << "record " << n;
+            EXPECT_EQ(store.Slot(n).Values, testing::DecodedValues(FrameOf(line)))
+                << "record " << n;
         }
     }
 
@@ -274,8 +267,8 @@ TEST_F(SatnogsImport, EndStepsSelectAndChartChannelZero) {
     EXPECT_FALSE(window.option1Checked[7]);
     EXPECT_EQ(store.CurrentChannel, 0);
     EXPECT_EQ(window.frame1Caption, ChannelTitle(window, 0));
-    EXPECT_EQ(window.chart.values,
-              std::vector<double>({Decoded(FrameOf(l2))[0], Decoded(FrameOf(l1))[0]}));
+    EXPECT_EQ(window.chart.values, std::vector<double>({testing::DecodedValues(FrameOf(l2))[0],
+                                                        testing::DecodedValues(FrameOf(l1))[0]}));
     EXPECT_EQ(window.counterText, QStringLiteral("#1 / 2"));
     EXPECT_EQ(window.label4, QStringLiteral("RX Timestamp: ") + QString::fromLatin1(RxTime(2)));
 }
@@ -317,8 +310,8 @@ TEST_F(SatnogsImport, LongFileShowsItsProgressEveryHundredLines) {
     EXPECT_EQ(recording.log.last(), QStringLiteral("#1 / 250"));
     EXPECT_EQ(recording.pendingEventRuns, 4);
     EXPECT_EQ(store.RecordCount, 250);
-    EXPECT_EQ(store.Slot(1).Values, Decoded(PatternBeacon(249)));
-    EXPECT_EQ(store.Slot(250).Values, Decoded(PatternBeacon(0)));
+    EXPECT_EQ(store.Slot(1).Values, testing::DecodedValues(PatternBeacon(249)));
+    EXPECT_EQ(store.Slot(250).Values, testing::DecodedValues(PatternBeacon(0)));
 }
 
 TEST(RemoveAdjacentDuplicates, KeepsLinesOneOnwardWithRunsCutToTheirFirst) {
@@ -491,7 +484,7 @@ TEST_F(SatnogsImport, ChosenFilesGoIntoOneStoreInSortedOrder) {
     EXPECT_TRUE(window.option1Checked[0]);
     std::vector<double> chart;
     for (const QByteArray& line : {a2, a1, b2, b1}) {
-        chart.push_back(Decoded(FrameOf(line))[0]);
+        chart.push_back(testing::DecodedValues(FrameOf(line))[0]);
     }
     EXPECT_EQ(window.chart.values, chart);
     EXPECT_EQ(window.counterText, QStringLiteral("#1 / 4"));

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -58,4 +59,9 @@ namespace orventa::testing {
 // reception time, a separator and the frame as upper-case hex digits.
 QByteArray SatnogsLine(const QByteArray& rxTime, std::span<const std::uint8_t> frame,
                        char separator = '|');
+}  // namespace orventa::testing
+
+namespace orventa::testing {
+// The 101 channel values the decoder gives for a 239-byte frame.
+std::array<double, 101> DecodedValues(std::span<const std::uint8_t> frame);
 }  // namespace orventa::testing
