@@ -24,5 +24,6 @@ echo "orventa-decode, 10,000-frame log ($(stat -c %s "$log") bytes): best of 10 
 # Chart redraw of a 10,000-record chart at the window's size, bars and line.
 "$dir/bin/orventa_chart_bench" --benchmark_min_time=0.5
 
-# One live beacon with 10,000 records stored, window and chart redraw included.
-"$dir/bin/orventa_live_bench" --benchmark_min_time=0.5
+# The window: one live beacon with 10,000 records stored, chart redraw
+# included, and the import of a 10,000-frame log.
+"$dir/bin/orventa_window_bench" --benchmark_min_time=0.5

@@ -1,10 +1,12 @@
-// One live beacon arriving while 10,000 records are stored, in the real
-// window (offscreen): decoding, the daily log, the grid, the counter and the
-// chart of the selected channel redrawn over all records.
+// The real window (offscreen) under load: one live beacon arriving while
+// 10,000 records are stored (decoding, the daily log, the grid, the counter
+// and the chart redrawn over all records), and the import of a 10,000-frame
+// KISS log with its debug pane, chart and record view.
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include "config/settings.h"
@@ -41,6 +43,27 @@ void BM_LiveBeaconWithFullStore(benchmark::State& state) {
     state.counters["records"] = store.RecordCount;
 }
 BENCHMARK(BM_LiveBeaconWithFullStore)->Unit(benchmark::kMillisecond);
+
+void BM_WindowImportOfTenThousandFrames(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString log = dir.filePath(QStringLiteral("2021-02-03_orventa.kss"));
+    {
+        QFile file(log);
+        file.open(QIODevice::WriteOnly);
+        file.write(orventa::testing::SimulatedLog(orventa::kRecordCapacity));
+    }
+    orventa::RecordStore store;
+    orventa::Settings settings;
+    orventa::Form1 window(store, settings);
+    orventa::InitChannelCatalogue(window);
+    window.show();
+    for (auto _ : state) {
+        window.ImportFilesAtStart({log});
+        QCoreApplication::processEvents();  // the debug pane and the window are painted
+    }
+    state.counters["records"] = store.RecordCount;
+}
+BENCHMARK(BM_WindowImportOfTenThousandFrames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
