@@ -215,7 +215,7 @@ TEST_F(OrventaDecodeTest, LiveModeDecodesLogsAndReconnects) {
     QProcess decoder;
     decoder.start(QStringLiteral(ORVENTA_DECODE_PATH),
                   {QStringLiteral("--live"), address, QStringLiteral("--log-dir"), dir.path(),
-                   QStringLiteral("--duration"), QStringLiteral("3")});
+                   QStringLiteral("--duration"), QStringLiteral("5")});
     ASSERT_TRUE(server.waitForNewConnection(10000));
     QTcpSocket* peer = server.nextPendingConnection();
     const QByteArray frames = KissDataFrame(PatternBeacon(1)) + KissDataFrame(PatternBeacon(2));
