@@ -307,13 +307,11 @@ void LiveKissClient::HandleFrame(const QByteArray& raw) {
 // channel, and the newest record in the grid.
 void LiveKissClient::RefreshWindow() {
     const int count = store_.RecordCount;
-    const QString countText = QString::number(count);
-    window_.ShowCounterText(u'#' + QString::number(window_.HScroll1Value()) +
-                            QStringLiteral(" / ") + countText);
     window_.SetNavigatorMax(count);
-    ShowRecord(store_, window_, count);
+    // Selecting the channel again rewrites the counter and redraws the chart,
+    // which shows record 1; the newest record is the one to see, so the grid
+    // and the counter are set to it once, afterwards.
     SelectChannel(store_, window_, store_.CurrentChannel);
-    // Redrawing the chart shows record 1; the newest is the one to see.
     if (count > 0) {
         window_.SetHScroll1Value(count);
         ShowNavigatorRecord(store_, window_);
