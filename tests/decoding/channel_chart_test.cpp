@@ -5,6 +5,7 @@
 #include "decoding/channel_catalogue.h"
 #include "decoding/in_memory_main_window.h"
 #include "decoding/record_store.h"
+#include "support/import_fixture.h"
 
 namespace orventa {
 namespace {
@@ -37,9 +38,7 @@ TEST(TimeOfDayLabel, TakesTheEightCharactersAfterTheDate) {
 class PlotChannelTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        QLocale locale(QLocale::English, QLocale::UnitedStates);
-        locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        store.DisplayLocale = locale;
+        store.DisplayLocale = testing::EnglishDisplayLocale();
         InitChannelCatalogue(window);
     }
 

@@ -7,6 +7,7 @@
 #include "decoding/channel_catalogue.h"
 #include "decoding/in_memory_main_window.h"
 #include "decoding/record_store.h"
+#include "support/import_fixture.h"
 
 namespace orventa {
 namespace {
@@ -101,9 +102,7 @@ class KeyLoggingWindow : public InMemoryMainWindow {
 class SelectChannelTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        QLocale locale(QLocale::English, QLocale::UnitedStates);
-        locale.setNumberOptions(QLocale::OmitGroupSeparator);
-        store.DisplayLocale = locale;
+        store.DisplayLocale = testing::EnglishDisplayLocale();
         InitChannelCatalogue(window);
         store.RecordCount = 2;
         store.Slot(1).Values[13] = 12;

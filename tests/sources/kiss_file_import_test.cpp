@@ -14,6 +14,7 @@
 #include "sources/import_command.h"
 #include "support/files.h"
 #include "support/frames.h"
+#include "support/import_fixture.h"
 
 namespace orventa {
 namespace {
@@ -47,24 +48,8 @@ QStringList RxTimes(const RecordStore& store) {
     return times;
 }
 
-class KissFileImport : public ::testing::Test {
+class KissFileImport : public testing::ImportFixture {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        InitChannelCatalogue(window);
-    }
-
-    // A new store and window, for each case of a table.
-    void Fresh() {
-        store = RecordStore();
-        window = InMemoryMainWindow();
-        InitChannelCatalogue(window);
-    }
-
-    QString WriteFile(const QString& name, const QByteArray& content) {
-        return testing::WriteFile(dir, name, content);
-    }
-
     QString Import(const QByteArray& content) {
         return ReadKissFile(store, window, WriteFile(QStringLiteral("log.kss"), content));
     }
@@ -86,10 +71,6 @@ class KissFileImport : public ::testing::Test {
         EXPECT_EQ(window.frame1Caption, ChannelTitle(window, 0));
         EXPECT_EQ(window.counterText, counter);
     }
-
-    QTemporaryDir dir;
-    RecordStore store;
-    InMemoryMainWindow window;
 };
 
 TEST_F(KissFileImport, DailyLogAddsEachBeaconWithTheTimeBeforeIt) {

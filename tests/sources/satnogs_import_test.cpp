@@ -16,6 +16,7 @@
 #include "sources/import_command.h"
 #include "support/files.h"
 #include "support/frames.h"
+#include "support/import_fixture.h"
 
 namespace orventa {
 namespace {
@@ -86,23 +87,8 @@ class ScriptedDialog : public OpenFileDialog {
     QStringList filters;
 };
 
-class SatnogsImport : public ::testing::Test {
+class SatnogsImport : public testing::ImportFixture {
   protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir.isValid());
-        InitChannelCatalogue(window);
-    }
-
-    void Fresh() {
-        store = RecordStore();
-        window = InMemoryMainWindow();
-        InitChannelCatalogue(window);
-    }
-
-    QString WriteFile(const QString& name, const QByteArray& content) {
-        return testing::WriteFile(dir, name, content);
-    }
-
     static QByteArray FileBytes(const QString& path) {
         QFile file(path);
         EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
@@ -127,10 +113,6 @@ class SatnogsImport : public ::testing::Test {
         }
         return text;
     }
-
-    QTemporaryDir dir;
-    RecordStore store;
-    InMemoryMainWindow window;
 };
 
 struct ShapeCase {
