@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
-# Configures and builds the project into build/<type>. Usage: scripts/build.sh Release|RelWithDebInfo
+# Configures and builds the project into build/<type> and prints that folder.
+# Usage: scripts/build.sh Release|RelWithDebInfo [target...]
+# With targets, only those are built and the build's progress shows on
+# standard error; without, everything is built and the output goes to
+# build/<type>.log, shown only when the build fails.
 set -u
 type=${1:-Release}
+shift || true
 root=$(cd "$(dirname "$0")/.." && pwd)
 dir="$root/build/$type"
 log="$dir.log"
@@ -12,7 +17,12 @@ if ! cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" >"$log" 2>&1
   echo "error: configuring the build failed (see above)" >&2
   exit 1
 fi
-if ! cmake --build "$dir" -j "$(nproc)" >>"$log" 2>&1; then
+if [[ $# -gt 0 ]]; then
+  if ! cmake --build "$dir" -j "$(nproc)" --target "$@" >&2; then
+    echo "error: the build failed (see above)" >&2
+    exit 1
+  fi
+elif ! cmake --build "$dir" -j "$(nproc)" >>"$log" 2>&1; then
   grep -E 'error|Error' -A3 "$log" | head -60 >&2
   echo "error: the build failed; full log in $log" >&2
   exit 1

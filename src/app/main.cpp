@@ -40,7 +40,9 @@ int main(int argc, char* argv[]) {
 
     const QStringList files = QCoreApplication::arguments().mid(1);
     if (!files.isEmpty()) {
-        window.ImportFilesAtStart(files);
+        for (const orventa::FileFailure& failure : window.ImportFilesAtStart(files)) {
+            std::fprintf(stderr, "orventa-telemetry: %s\n", qPrintable(failure.text));
+        }
     }
     return QApplication::exec();
 }

@@ -1,11 +1,13 @@
 #include "file_mode.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "config/csv_export.h"
 #include "config/tlm_report.h"
 #include "console.h"
-#include "csv_output.h"
 #include "decoding/beacon_decoder.h"
 #include "decoding/in_memory_main_window.h"
 #include "decoding/record_view.h"
@@ -16,27 +18,6 @@ namespace orventa {
 namespace {
 
 constexpr int kExitFailure = 1;
-
-void WriteCsv(const RecordStore& store, InMemoryMainWindow& window, bool display) {
-    // Written out in slices that stay in the cache instead of one growing text.
-    constexpr std::size_t kFlushSize = 1 << 16;
-    std::string out;
-    out.reserve(2 * kFlushSize);
-    out = CsvHeader();
-    window.ClearChannelValues();
-    for (int n = 1; n <= store.RecordCount; ++n) {
-        if (display) {
-            AppendCsvDisplayRow(out, store, window, n);
-        } else {
-            AppendCsvValueRow(out, store, n);
-        }
-        if (out.size() > kFlushSize) {
-            std::fwrite(out.data(), 1, out.size(), stdout);
-            out.clear();
-        }
-    }
-    std::fwrite(out.data(), 1, out.size(), stdout);
-}
 
 }  // namespace
 
@@ -64,7 +45,17 @@ int RunFileMode(const CliOptions& options) {
         ok = WriteTlmFile(store, window, options.output) && ok;
         PrintError(window.statusText);
     } else {
-        WriteCsv(store, window, options.display);
+        const bool written =
+            WriteCsv(store, options.display ? &window : nullptr,
+                     [](const std::string& slice) {
+                         return std::fwrite(slice.data(), 1, slice.size(), stdout) == slice.size();
+                     }) &&
+            std::fflush(stdout) == 0;
+        if (!written) {
+            PrintError(QStringLiteral("cannot write the CSV to standard output: ") +
+                       QString::fromLocal8Bit(std::strerror(errno)));
+            ok = false;
+        }
     }
     return ok ? 0 : kExitFailure;
 }

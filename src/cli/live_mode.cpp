@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <string>
 
+#include "config/csv_export.h"
 #include "console.h"
-#include "csv_output.h"
 #include "decoding/in_memory_main_window.h"
 #include "sources/live_client.h"
 

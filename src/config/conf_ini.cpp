@@ -1,6 +1,7 @@
 #include "config/conf_ini.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include "decoding/main_window_elements.h"
 
@@ -24,6 +25,21 @@ QString TrimSpaces(const QString& text) {
 
 QString WithTrailingSlash(const QString& folder) {
     return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+// conf.ini is UTF-8, as every text file and file name on Linux; a file that
+// is not valid UTF-8 was written as Latin-1. A leading byte-order mark is
+// not part of the first line.
+QString DecodeConfigText(QByteArrayView bytes) {
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        bytes = bytes.sliced(3);
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        text = QString::fromLatin1(bytes);
+    }
+    return text;
 }
 
 // A port is a whole number from 1 to 65535 written with digits only.
@@ -71,6 +87,10 @@ void ApplySetting(const QString& key, const QString& value, Settings& settings, 
     } else if (key == u"TCP_PORT") {
         // A later invalid line leaves no port, even after a valid one.
         settings.RemotePort = ParsePort(value);
+        settings.ServerProblem =
+            settings.RemotePort
+                ? QString()
+                : QStringLiteral("TCP_PORT \"%1\" is not a port number 1\u201365535").arg(value);
         state.portText = value;
         ShowServerAddress(settings, state, window);
     } else if (key == u"SCREENSHOT") {
@@ -80,31 +100,32 @@ void ApplySetting(const QString& key, const QString& value, Settings& settings, 
 
 }  // namespace
 
-void ApplyConfigText(const QByteArray& text, Settings& settings, MainWindowElements& window) {
+void ApplyConfigText(const QByteArray& bytes, Settings& settings, MainWindowElements& window) {
+    const QString text = DecodeConfigText(bytes);
     ReaderState state;
     qsizetype start = 0;
     while (start < text.size()) {
-        qsizetype end = text.indexOf('\n', start);
+        qsizetype end = text.indexOf(u'\n', start);
         if (end < 0) {
             end = text.size();
         }
-        QByteArrayView line(text.constData() + start, end - start);
+        QStringView line = QStringView(text).sliced(start, end - start);
         start = end + 1;
-        if (line.endsWith('\r')) {
+        if (line.endsWith(u'\r')) {
             line.chop(1);
         }
-        if (line.isEmpty() || line.front() == '#') {
+        if (line.isEmpty() || line.front() == u'#') {
             continue;
         }
-        const qsizetype equals = line.indexOf('=');
+        const qsizetype equals = line.indexOf(u'=');
         if (equals < 0) {
             continue;
         }
-        const QString key = TrimSpaces(QString::fromLatin1(line.first(equals))).toUpper();
+        const QString key = TrimSpaces(line.first(equals).toString()).toUpper();
         if (key.isEmpty()) {
             continue;
         }
-        const QString value = TrimSpaces(QString::fromLatin1(line.sliced(equals + 1)));
+        const QString value = TrimSpaces(line.sliced(equals + 1).toString());
         ApplySetting(key, value, settings, state, window);
     }
 }

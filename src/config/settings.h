@@ -11,6 +11,9 @@ struct Settings {
     QString ImageFolder;  // ends with the folder separator
     QString RemoteHost;   // empty: no server configured
     std::optional<quint16> RemotePort;
+    // Why there is no server although conf.ini names one (a TCP_PORT that
+    // is not a port); empty otherwise.
+    QString ServerProblem;
 };
 
 }  // namespace orventa

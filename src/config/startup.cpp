@@ -2,6 +2,7 @@
 
 #include "config/conf_ini.h"
 #include "decoding/channel_catalogue.h"
+#include "decoding/main_window_elements.h"
 
 namespace orventa {
 
@@ -9,7 +10,11 @@ void RunStartup(const QString& programFolder, Settings& settings, MainWindowElem
     InitChannelCatalogue(window);
     settings = Settings{};
     settings.ImageFolder = programFolder.endsWith(u'/') ? programFolder : programFolder + u'/';
-    ReadConfigFile(programFolder + QStringLiteral("/conf.ini"), settings, window);
+    const QString path = programFolder + QStringLiteral("/conf.ini");
+    ReadConfigFile(path, settings, window);
+    if (!settings.ServerProblem.isEmpty()) {
+        window.ShowStatus(path + QStringLiteral(": ") + settings.ServerProblem);
+    }
 }
 
 }  // namespace orventa

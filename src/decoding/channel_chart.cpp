@@ -43,7 +43,9 @@ void PlotChannel(const RecordStore& store, MainWindowElements& window, int chann
     }
     window.ShowChart(
         BuildChartData(store, channel, window.Option1Caption(channel), window.Check1Checked()));
-    ShowRecord(store, window, 1);
+    // The grid keeps showing the record the counter names, so that the grid,
+    // the counter and a TLM report written now all agree.
+    ShowRecordAtNavigator(store, window);
 }
 
 }  // namespace orventa

@@ -17,10 +17,10 @@ QString ChannelTitle(const MainWindowElements& window, int channel) {
     return unit.isEmpty() ? caption : caption + QStringLiteral(" (") + unit + u')';
 }
 
-void SelectChannel(RecordStore& store, MainWindowElements& window, int index) {
+bool SelectChannel(RecordStore& store, MainWindowElements& window, int index) {
     store.CurrentChannel = index;
     window.SetFrame1Caption(ChannelTitle(window, index));
-    window.ShowCounterText(NavigatorCounterText(window));
+    window.ShowCounterText(NavigatorCounterText(store, window));
     for (int ch = 0; ch < kChannelCount; ++ch) {
         window.SetText1Highlighted(ch, ch == index);
         if (ch != index) {
@@ -32,9 +32,10 @@ void SelectChannel(RecordStore& store, MainWindowElements& window, int index) {
     const std::int16_t shift = window.AsyncKeyState(kVkShift);
     const std::int16_t rightButton = window.AsyncKeyState(kVkRightButton);
     if (shift == kHeldAndNewlyPressed || rightButton == kHeldAndNewlyPressed) {
-        return;
+        return false;
     }
     PlotChannel(store, window, index);
+    return true;
 }
 
 }  // namespace orventa

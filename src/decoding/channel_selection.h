@@ -16,6 +16,7 @@ QString ChannelTitle(const MainWindowElements& window, int channel);
 // it, the counter is rewritten, its value box is highlighted and every other
 // channel unselected, and the chart is redrawn, unless Shift or the right
 // mouse button was pressed since the previous selection and is still held.
-void SelectChannel(RecordStore& store, MainWindowElements& window, int index);
+// Returns whether the chart was asked to redraw.
+bool SelectChannel(RecordStore& store, MainWindowElements& window, int index);
 
 }  // namespace orventa

@@ -39,18 +39,25 @@ void ShowRecord(const RecordStore& store, MainWindowElements& window, int n) {
     window.SetLabel4Caption(QStringLiteral("RX Timestamp: ") + record.RxTime);
 }
 
-QString NavigatorCounterText(const MainWindowElements& window) {
+QString NavigatorCounterText(const RecordStore& store, const MainWindowElements& window) {
+    if (store.RecordCount == 0) {
+        return {};
+    }
     return u'#' + QString::number(window.HScroll1Value()) + QStringLiteral(" / ") +
            QString::number(window.HScroll1Max());
 }
 
-void ShowNavigatorRecord(const RecordStore& store, MainWindowElements& window) {
-    window.ShowCounterText(NavigatorCounterText(window));
+void ShowRecordAtNavigator(const RecordStore& store, MainWindowElements& window) {
     // A slot beyond the count holds what an earlier import left there.
     const int position = window.HScroll1Value();
     if (position <= store.RecordCount) {
         ShowRecord(store, window, position);
     }
+}
+
+void ShowNavigatorRecord(const RecordStore& store, MainWindowElements& window) {
+    window.ShowCounterText(NavigatorCounterText(store, window));
+    ShowRecordAtNavigator(store, window);
 }
 
 }  // namespace orventa

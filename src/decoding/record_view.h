@@ -19,8 +19,12 @@ std::optional<QString> ChannelDisplayText(int channel, double value, const QLoca
 // or a number outside the store, changes nothing.
 void ShowRecord(const RecordStore& store, MainWindowElements& window, int n);
 
-// "#position / maximum" of the navigator.
-QString NavigatorCounterText(const MainWindowElements& window);
+// "#position / maximum" of the navigator; empty while the store holds no
+// record, so that an empty store names no record.
+QString NavigatorCounterText(const RecordStore& store, const MainWindowElements& window);
+
+// Writes the navigator's record into the grid, when it has been counted.
+void ShowRecordAtNavigator(const RecordStore& store, MainWindowElements& window);
 
 // The navigator moved: the counter and the record at its position, when
 // that record has been counted.

@@ -53,13 +53,27 @@ QList<FileFailure> ImportFiles(RecordStore& store, MainWindowElements& window,
         }
         const FileOutcome outcome = action(store, window, path, chosenByThisCommand);
         if (!outcome.failure.isEmpty()) {
-            failures.push_back({path, outcome.failure});
+            const QString what = outcome.failureText.isEmpty()
+                                     ? QStringLiteral(" could not be read: ") + outcome.failure
+                                     : outcome.failureText;
+            failures.push_back({path, outcome.failure, path + what});
         }
         if (outcome.endsCommand) {
             break;
         }
     }
+    if (!failures.isEmpty()) {
+        window.ShowStatus(ImportFailureStatus(failures));
+    }
     return failures;
+}
+
+QString ImportFailureStatus(const QList<FileFailure>& failures) {
+    QStringList texts;
+    for (const FileFailure& failure : failures) {
+        texts << failure.text;
+    }
+    return texts.join(QStringLiteral("; "));
 }
 
 QList<FileFailure> RunImportCommand(RecordStore& store, MainWindowElements& window,

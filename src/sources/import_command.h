@@ -38,8 +38,11 @@ class OpenFileDialog {
 
 // What became of one file of an import.
 struct FileOutcome {
-    QString failure;           // empty when the file was read
+    QString failure;           // why the file was not read; empty when it was
     bool endsCommand = false;  // the files after it are not read
+    // The status line's sentence for the failure, without the path; empty:
+    // "could not be read: " and the reason.
+    QString failureText = {};
 };
 
 // Reads one file into the store. chosenByThisCommand tells whether the
@@ -61,7 +64,11 @@ struct ImportCommand {
 struct FileFailure {
     QString path;
     QString reason;
+    QString text;  // for the status line: the path, what failed and why
 };
+
+// One status line naming every file of an import that failed and why.
+QString ImportFailureStatus(const QList<FileFailure>& failures);
 
 // What an import does before it reads anything: the catalogue is written
 // again, the value boxes and the debug pane emptied, the record count and
@@ -70,8 +77,8 @@ void PrepareImport(RecordStore& store, MainWindowElements& window);
 
 // Reads the paths in the given order: for each, CurrentPath and the status
 // line name it, pending window events run when asked for, then the action.
-// A file whose outcome ends the command stops the loop; its status line is
-// the action's.
+// A file whose outcome ends the command stops the loop. When any file
+// failed, the status line names each one and the reason at the end.
 QList<FileFailure> ImportFiles(RecordStore& store, MainWindowElements& window,
                                const QStringList& paths, PumpEvents pump,
                                const PerFileAction& action, bool chosenByThisCommand = true);

@@ -75,9 +75,11 @@ LiveKissClient::~LiveKissClient() {
     socket_->abort();
 }
 
-void LiveKissClient::SetServer(const QString& host, std::optional<quint16> port) {
+void LiveKissClient::SetServer(const QString& host, std::optional<quint16> port,
+                               const QString& problem) {
     host_ = host;
     port_ = port;
+    serverProblem_ = problem;
 }
 
 void LiveKissClient::SetLogFolder(const QString& folder) {
@@ -139,8 +141,8 @@ void LiveKissClient::Connect() {
 
     if (host_.isEmpty() || !port_) {
         error_ = true;
-        errorText_ = kNoServer;
-        const QString message = ClientMessage(kNoServer);
+        errorText_ = serverProblem_.isEmpty() ? kNoServer : serverProblem_;
+        const QString message = ClientMessage(errorText_);
         Status(message);
         EmitStateIfChanged();
         // Queued, so that a listener may call Connect() again without recursion.
@@ -257,6 +259,11 @@ void LiveKissClient::FinishConnection() {
 }
 
 void LiveKissClient::HandleBytes(QByteArrayView bytes) {
+    // The window follows the newest record only while the navigator stands
+    // on it, as a log viewer follows its tail; an operator who stepped back
+    // keeps the record he is looking at.
+    const int countBefore = store_.RecordCount;
+    const bool following = countBefore == 0 || window_.HScroll1Value() >= countBefore;
     for (const QByteArray& raw : splitter_.Feed(bytes)) {
         HandleFrame(raw);
     }
@@ -264,7 +271,11 @@ void LiveKissClient::HandleBytes(QByteArrayView bytes) {
         Status(ClientMessage(QString::number(dropped) +
                              QStringLiteral(" bytes without a frame end were dropped")));
     }
-    RefreshWindow();
+    // A read that added no record (part of a frame, a short frame, a
+    // timestamp, a full store) moves nothing and redraws nothing.
+    if (store_.RecordCount != countBefore) {
+        RefreshWindow(following);
+    }
 }
 
 void LiveKissClient::HandleFrame(const QByteArray& raw) {
@@ -282,11 +293,13 @@ void LiveKissClient::HandleFrame(const QByteArray& raw) {
 
     // Decoding comes before logging: a log that cannot be written loses no record.
     int counted = 0;
-    const bool storeFullBefore = store_.StoreFullReported;
+    bool refusedAsFull = false;
     if (payload.size() == kBeaconFrameLength) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(payload.data());
         if (DecodeBeaconFrame(store_, window_, std::span(bytes, kBeaconFrameLength))) {
             counted = store_.RecordCount;
+        } else {
+            refusedAsFull = store_.IsFull();
         }
     }
 
@@ -294,8 +307,10 @@ void LiveKissClient::HandleFrame(const QByteArray& raw) {
     received.reserve(raw.size() + 2);
     received.append(kFend).append(raw).append(kFend);
     QString message = log_.Append(store_, rxTime, received).message;
-    if (store_.StoreFullReported && !storeFullBefore) {
-        message += QStringLiteral("; ") + StoreFullMessage();  // said once per connection
+    if (refusedAsFull) {
+        // Said with every such frame, so that the log's growth and the reason
+        // nothing changes on screen stay visible together.
+        message += QStringLiteral("; store full (%1 records): not shown").arg(kRecordCapacity);
     }
     Status(message);
     if (counted > 0) {
@@ -303,18 +318,20 @@ void LiveKissClient::HandleFrame(const QByteArray& raw) {
     }
 }
 
-// After every read: the counter, the navigator, the chart of the selected
-// channel, and the newest record in the grid.
-void LiveKissClient::RefreshWindow() {
+// After a read that counted records: the navigator's maximum, the newest
+// record when the navigator followed it, the counter and the chart of the
+// selected channel.
+void LiveKissClient::RefreshWindow(bool followNewest) {
     const int count = store_.RecordCount;
     window_.SetNavigatorMax(count);
-    // Selecting the channel again rewrites the counter and redraws the chart,
-    // which shows record 1; the newest record is the one to see, so the grid
-    // and the counter are set to it once, afterwards.
-    SelectChannel(store_, window_, store_.CurrentChannel);
-    if (count > 0) {
+    if (followNewest) {
         window_.SetHScroll1Value(count);
-        ShowNavigatorRecord(store_, window_);
+    }
+    // Selecting the channel again rewrites the counter and redraws the chart,
+    // which then shows the navigator's record; when the key rule holds the
+    // chart back, the record is shown here.
+    if (!SelectChannel(store_, window_, store_.CurrentChannel)) {
+        ShowRecordAtNavigator(store_, window_);
     }
 }
 

@@ -41,8 +41,9 @@ inline constexpr int kMaxIgnoredPayload = 9;
 
 // The KISS client: receives frames from the TCP server, decodes the beacons
 // into the store, logs every frame to the daily log and keeps the window's
-// grid, counter and chart on the newest record. It never reconnects on its
-// own. Label2, Shape10 and Timer1 are LiveClientControls' business.
+// counter and chart up to date, its grid on the newest record while the
+// navigator stands there. It never reconnects on its own. Label2, Shape10 and Timer1 are
+// LiveClientControls' business.
 class LiveKissClient : public QObject {
     Q_OBJECT
 
@@ -55,8 +56,10 @@ class LiveKissClient : public QObject {
                    QObject* parent = nullptr);
     ~LiveKissClient() override;
 
-    // The server of the next Connect(); an empty host or no port: none.
-    void SetServer(const QString& host, std::optional<quint16> port);
+    // The server of the next Connect(); an empty host or no port: none,
+    // and problem (when given) says why.
+    void SetServer(const QString& host, std::optional<quint16> port,
+                   const QString& problem = QString());
     void SetLogFolder(const QString& folder);
     void SetFallbackLogFolder(const QString& folder);
     const LiveKissLog& Log() const { return log_; }
@@ -99,7 +102,7 @@ class LiveKissClient : public QObject {
     void OnSocketError(QAbstractSocket::SocketError error);
     void HandleBytes(QByteArrayView bytes);
     void HandleFrame(const QByteArray& raw);
-    void RefreshWindow();
+    void RefreshWindow(bool followNewest);
     void ScheduleEnd();
     void FinishConnection();
     void Status(const QString& text);
@@ -113,6 +116,7 @@ class LiveKissClient : public QObject {
     Clock clock_;
     QString host_;
     std::optional<quint16> port_;
+    QString serverProblem_;
 
     quint64 attempt_ = 0;  // each Connect() and Disconnect() starts a new one
     bool active_ = false;  // the attempt has not ended yet

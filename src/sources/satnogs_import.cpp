@@ -167,8 +167,7 @@ FileOutcome ReadSatnogsFile(RecordStore& store, MainWindowElements& window, cons
     if (mayRewrite && repaired.size() != content.size()) {
         const QString reason = write(path, repaired);
         if (!reason.isEmpty()) {
-            window.ShowStatus(path + QStringLiteral(": cannot convert line ends: ") + reason);
-            return {reason, true};
+            return {reason, true, QStringLiteral(": cannot convert line ends: ") + reason};
         }
     }
 

@@ -1,6 +1,7 @@
 #include "channel_chart_view.h"
 
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -15,6 +16,8 @@ constexpr double kNarrowestRange = 2.0;
 // Estimated width of the value axis and margins before the first layout.
 constexpr int kMarginEstimate = 70;
 constexpr int kSideMargin = 15;
+// Pixels around a bar or a point within which the pointer is over it.
+constexpr double kPointerSlack = 2.0;
 
 QCPRange ValueRange(const std::vector<double>& values, bool fromZero) {
     double low = fromZero ? 0.0 : qInf();
@@ -106,6 +109,9 @@ ChannelChartView::ChannelChartView(QWidget* parent)
     xAxis->setRange(AllCategories());
     xAxis->grid()->setVisible(false);
     legend->setVisible(false);
+    // The legend stands in a band above the highest value (see
+    // ValueRangeBelowLegend), and lets the grid shine through.
+    legend->setBrush(QColor(255, 255, 255, 200));
     axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignRight);
 
     setInteractions(QCP::iRangeZoom | QCP::iRangeDrag);
@@ -150,17 +156,12 @@ void ChannelChartView::ShowChart(const ChartData& chart) {
     legend->setVisible(true);
 
     ticker_->clear();
-    autoSpacing_ = 0;
+    tickSpacing_ = 0;
     const int rows = static_cast<int>(shown_.values.size());
     const QFontMetrics metrics(xAxis->tickLabelFont());
     int widest = 0;
-    const int step = shown_.labelSpacing > 0 ? shown_.labelSpacing : 1;
-    for (int r = 1; r <= rows && r <= shown_.labels.size(); r += step) {
-        const QString& label = shown_.labels[r - 1];
-        widest = std::max(widest, metrics.horizontalAdvance(label));
-        if (shown_.labelSpacing > 0) {
-            ticker_->addTick(r, label);
-        }
+    for (int r = 1; r <= rows && r <= shown_.labels.size(); ++r) {
+        widest = std::max(widest, metrics.horizontalAdvance(shown_.labels[r - 1]));
     }
     labelPixels_ = widest + metrics.averageCharWidth() * 2;
     // Room for half a label beside the plot area, else QCustomPlot leaves
@@ -170,7 +171,7 @@ void ChannelChartView::ShowChart(const ChartData& chart) {
     xAxis->setTickLabelRotation(0);
 
     xAxis->setRange(AllCategories());
-    yAxis->setRange(ValueRange(shown_.values, shown_.bars));
+    yAxis->setRange(ValueRangeBelowLegend(ValueRange(shown_.values, shown_.bars)));
     FitCategoryLabels();
     replot();
     // The first layout may show the axis wider or narrower than estimated.
@@ -188,11 +189,45 @@ int ChannelChartView::RecordAt(double x) const {
     return static_cast<int>(std::lround(key));
 }
 
-QString ChannelChartView::PointText(const QPoint& pos) const {
-    if (!axisRect()->rect().contains(pos)) {
-        return {};
+int ChannelChartView::RecordUnder(const QPoint& pos) const {
+    const int rows = static_cast<int>(shown_.values.size());
+    if (series_ == nullptr || rows == 0 || !axisRect()->rect().contains(pos)) {
+        return 0;
     }
-    const int r = RecordAt(pos.x());
+    if (!shown_.bars) {
+        const double distance = series_->selectTest(pos, false);
+        return distance >= 0 && distance <= selectionTolerance() ? RecordAt(pos.x()) : 0;
+    }
+    // Every bar drawn within a few pixels of the pointer, the nearest first:
+    // many bars may share one pixel column.
+    const double x = pos.x();
+    const int first = std::max(1, static_cast<int>(std::floor(xAxis->pixelToCoord(x - 3))));
+    const int last = std::min(rows, static_cast<int>(std::ceil(xAxis->pixelToCoord(x + 3))));
+    const double zero = yAxis->coordToPixel(0);
+    int best = 0;
+    double bestDistance = qInf();
+    for (int r = first; r <= last; ++r) {
+        const double value = shown_.values[static_cast<std::size_t>(r - 1)];
+        if (!std::isfinite(value)) {
+            continue;
+        }
+        const double top = std::min(zero, yAxis->coordToPixel(value)) - kPointerSlack;
+        const double bottom = std::max(zero, yAxis->coordToPixel(value)) + kPointerSlack;
+        const double centre = xAxis->coordToPixel(r);
+        const double halfWidth =
+            std::max(std::abs(xAxis->coordToPixel(r + 0.4) - centre), 0.5) + kPointerSlack;
+        const double distance = std::abs(x - centre);
+        if (pos.y() >= top && pos.y() <= bottom && distance <= halfWidth &&
+            distance < bestDistance) {
+            best = r;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+QString ChannelChartView::PointText(const QPoint& pos) const {
+    const int r = RecordUnder(pos);
     if (r == 0) {
         return {};
     }
@@ -201,6 +236,17 @@ QString ChannelChartView::PointText(const QPoint& pos) const {
         .arg(r)
         .arg(time)
         .arg(QString::number(shown_.values[static_cast<std::size_t>(r - 1)], 'g', 10));
+}
+
+bool ChannelChartView::event(QEvent* event) {
+    // Over a bar or a point the record's tooltip wins over the chart's own.
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString text = PointText(help->pos());
+        QToolTip::showText(help->globalPos(), text.isEmpty() ? toolTip() : text, this);
+        return true;
+    }
+    return QCustomPlot::event(event);
 }
 
 void ChannelChartView::resizeEvent(QResizeEvent* event) {
@@ -214,6 +260,8 @@ void ChannelChartView::OnPointerMoved(QMouseEvent* event) {
     const QString text = PointText(event->pos());
     if (!text.isEmpty()) {
         QToolTip::showText(event->globalPosition().toPoint(), text, this, axisRect()->rect());
+    } else if (QToolTip::isVisible() && QToolTip::text() != toolTip()) {
+        QToolTip::hideText();  // a record's tooltip goes with the pointer
     }
 }
 
@@ -242,30 +290,52 @@ double ChannelChartView::CategoryAxisPixels() const {
     return laidOut > 1 ? laidOut : std::max(width() - kMarginEstimate, 1);
 }
 
+QCPRange ChannelChartView::ValueRangeBelowLegend(const QCPRange& range) const {
+    const int laidOut = axisRect()->height();
+    const double plotPixels = laidOut > 1 ? laidOut : std::max(height() - kMarginEstimate, 1);
+    const QMargins inset = axisRect()->insetLayout()->margins();
+    const double band = legend->minimumOuterSizeHint().height() + inset.top() + 2;
+    if (band >= plotPixels / 2) {
+        return range;
+    }
+    return QCPRange(range.lower, range.upper + band * range.size() / (plotPixels - band));
+}
+
+void ChannelChartView::ReserveBelowLabels(int pixels) {
+    xAxis->setPadding(pixels);
+}
+
 bool ChannelChartView::FitCategoryLabels() {
     const int rows = static_cast<int>(shown_.values.size());
     if (series_ == nullptr || rows == 0) {
         return false;
     }
-    const double pixelsPerCategory = CategoryAxisPixels() / xAxis->range().size();
-    bool changed = false;
+    const QCPRange view = xAxis->range();
+    const double pixelsPerCategory = CategoryAxisPixels() / view.size();
+    // The whole chart keeps its given spacing; zoomed in, the spacing is
+    // the one the records in view would get, so the labels do not thin out
+    // to one.
+    int spacing = shown_.labelSpacing;
+    if (spacing > 0 && view.size() < AllCategories().size() - 0.5) {
+        spacing = CategorySpacing(static_cast<int>(std::lround(view.size())));
+    }
     double rotation = 0;
-    if (shown_.labelSpacing > 0) {
-        // The spacing is given; labels that would overlap stand upright.
-        if (shown_.labelSpacing * pixelsPerCategory < labelPixels_) {
+    if (spacing > 0) {
+        // Labels that would overlap stand upright.
+        if (spacing * pixelsPerCategory < labelPixels_) {
             rotation = -90;
         }
     } else {
-        const int spacing =
-            std::max(1, static_cast<int>(std::ceil(labelPixels_ / pixelsPerCategory)));
-        if (spacing != autoSpacing_) {
-            autoSpacing_ = spacing;
-            ticker_->clear();
-            for (int r = 1; r <= rows; r += spacing) {
-                ticker_->addTick(r, r <= shown_.labels.size() ? shown_.labels[r - 1] : QString());
-            }
-            changed = true;
+        spacing = std::max(1, static_cast<int>(std::ceil(labelPixels_ / pixelsPerCategory)));
+    }
+    bool changed = false;
+    if (spacing != tickSpacing_) {
+        tickSpacing_ = spacing;
+        ticker_->clear();
+        for (int r = 1; r <= rows; r += spacing) {
+            ticker_->addTick(r, r <= shown_.labels.size() ? shown_.labels[r - 1] : QString());
         }
+        changed = true;
     }
     if (xAxis->tickLabelRotation() != rotation) {
         xAxis->setTickLabelRotation(rotation);

@@ -25,11 +25,18 @@ class ChannelChartView : public QCustomPlot {
 
     // Record number nearest to the pixel column x, 0 when nothing is shown.
     int RecordAt(double x) const;
+    // The record whose bar or point is under the pointer at pos, 0 for none.
+    int RecordUnder(const QPoint& pos) const;
     // Tooltip text for the pointer at pos: record, time label and value;
-    // empty outside the plot area or with no records.
+    // empty when no bar or point is under it.
     QString PointText(const QPoint& pos) const;
 
+    // Keeps that many pixels free below the time labels, for a control that
+    // stands over the chart's lower edge.
+    void ReserveBelowLabels(int pixels);
+
   protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:
@@ -38,14 +45,17 @@ class ChannelChartView : public QCustomPlot {
     QCPRange AllCategories() const;
     double CategoryAxisPixels() const;
     int LabelPixels() const;
-    // Sets the ticks (when the chart chooses the spacing) and the label
-    // rotation for the current range and width; true when either changed.
+    // The value range with room above it for the legend, so that the legend
+    // hides no bar or point.
+    QCPRange ValueRangeBelowLegend(const QCPRange& range) const;
+    // Sets the ticks and the label rotation for the current range and
+    // width; true when either changed.
     bool FitCategoryLabels();
 
     ChartData shown_;
     QCPAbstractPlottable* series_ = nullptr;
     QSharedPointer<QCPAxisTickerText> ticker_;
-    int autoSpacing_ = 0;  // spacing in use when the chart chooses it
+    int tickSpacing_ = 0;  // a label at every tickSpacing_-th record
     int labelPixels_ = 0;  // widest label, with room between neighbours
 };
 

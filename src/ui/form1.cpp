@@ -27,6 +27,7 @@
 #include "decoding/channel_selection.h"
 #include "decoding/record_view.h"
 #include "info_box.h"
+#include "navigator_bar.h"
 #include "screenshot.h"
 #include "sources/import_command.h"
 #include "sources/kiss_file_import.h"
@@ -35,6 +36,8 @@
 #include "sources/named_files_import.h"
 #include "sources/satnogs_import.h"
 #include "twips.h"
+#include "value_box.h"
+#include "widget_colors.h"
 
 namespace orventa {
 
@@ -42,7 +45,6 @@ namespace {
 
 const QColor kFormBackground(240, 240, 240);
 const QColor kGreyText(128, 128, 128);
-const QColor kHighlight(255, 255, 192);
 const QColor kLampGrey(192, 192, 192);
 
 constexpr int kClientWidth = 10680;
@@ -56,18 +58,6 @@ QFont WindowFont() {
                       QStringLiteral("Nimbus Sans"), QStringLiteral("DejaVu Sans")});
     font.setPointSizeF(8.25);
     return font;
-}
-
-void SetColors(QWidget* widget, const QColor& background, const QColor& text = QColor()) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::Window, background);
-    palette.setColor(QPalette::Base, background);
-    if (text.isValid()) {
-        palette.setColor(QPalette::WindowText, text);
-        palette.setColor(QPalette::Text, text);
-    }
-    widget->setPalette(palette);
-    widget->setAutoFillBackground(true);
 }
 
 QFont BoldFont(const QFont& base, qreal pointSize = 0) {
@@ -138,8 +128,11 @@ void Form1::BuildTopRow(QWidget* client) {
     shape10_->setFrameShape(QFrame::Box);
     SetColors(shape10_, kLampGrey);
     label2_ = Place(new QLabel(client), "Label2", TwipRect(1920, 120, 4215, 255));
+    label2_->setTextFormat(Qt::PlainText);
     SetColors(label2_, kFormBackground, kGreyText);
+    // Labels show what frames and files hold, so never as rich text.
     label5_ = Place(new QLabel(client), "Label5", TwipRect(6000, 120, 4455, 255));
+    label5_->setTextFormat(Qt::PlainText);
     label5_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label5_->setFont(BoldFont(font()));
     SetColors(label5_, kFormBackground, QColor(0, 0, 255));
@@ -150,7 +143,7 @@ void Form1::BuildLiveClient() {
     liveControls_ = new LiveClientControls(*winsock1_, *this, this);  // Timer1 runs from here
     connect(check5_, &QCheckBox::clicked, this, [this](bool checked) {
         // The server comes from conf.ini, read at start after the window was made.
-        winsock1_->SetServer(settings_.RemoteHost, settings_.RemotePort);
+        winsock1_->SetServer(settings_.RemoteHost, settings_.RemotePort, settings_.ServerProblem);
         liveControls_->Check5Click(checked);
     });
 }
@@ -210,14 +203,17 @@ void Form1::BuildChannelCell(QWidget* page, int channel, int column, int row, in
     option1Group_->addButton(option, channel);
     option1_[channel] = option;
 
-    auto* text = new QLineEdit(page);
+    auto* text = new ValueBox(page);
     text->setObjectName(QStringLiteral("Text1") + index);
     text->setGeometry(TwipRect(x + 1920, y, 735, 285));
     text->setTextMargins(0, -2, 0, -2);
     SetColors(text, Qt::white);
     text1_[channel] = text;
+    // Typed text counts as the box's value as much as a decoded one.
+    connect(text, &QLineEdit::textChanged, this, [this, channel] { UpdateValueToolTip(channel); });
 
     auto* unit = new QLabel(page);
+    unit->setTextFormat(Qt::PlainText);
     unit->setObjectName(QStringLiteral("Label1") + index);
     unit->setGeometry(TwipRect(x + 2760, y, 495, 255));
     SetColors(unit, kFormBackground);
@@ -226,7 +222,9 @@ void Form1::BuildChannelCell(QWidget* page, int channel, int column, int row, in
 
 void Form1::BuildChartFrame(QWidget* client) {
     label3_ = Place(new QLabel(client), "Label3", TwipRect(2520, 5520, 3255, 255));
+    label3_->setTextFormat(Qt::PlainText);
     label4_ = Place(new QLabel(client), "Label4", TwipRect(5880, 5520, 4575, 255));
+    label4_->setTextFormat(Qt::PlainText);
     label4_->setFont(BoldFont(font()));
 
     frame1_ = Place(new QGroupBox(client), "Frame1", TwipRect(120, 5880, 10455, 4935));
@@ -244,6 +242,9 @@ void Form1::BuildChartFrame(QWidget* client) {
     check1_->setStyleSheet(QStringLiteral("QCheckBox { spacing: 1px; }"));
     check1_->setChecked(true);
     check1_->raise();
+    // "B" stands over the chart's lower right corner: the time labels end
+    // above it.
+    chart_->ReserveBelowLabels(chart_->geometry().bottom() - check1_->geometry().top() + 2);
     connect(check1_, &QCheckBox::clicked, this,
             [this] { PlotChannel(store_, *this, store_.CurrentChannel); });
 }
@@ -267,9 +268,9 @@ void Form1::BuildBottomRow(QWidget* client) {
     text2_->setFocusPolicy(Qt::NoFocus);
     text2_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SetColors(text2_, kFormBackground, palette().color(QPalette::WindowText));
+    FitCounterWidth();
 
-    hscroll1_ =
-        Place(new QScrollBar(Qt::Horizontal, client), "HScroll1", TwipRect(9240, 10920, 1335, 375));
+    hscroll1_ = Place(new NavigatorBar(client), "HScroll1", TwipRect(9240, 10920, 1335, 375));
     hscroll1_->setRange(1, 1);
     hscroll1_->setValue(1);
     // Only the user moves the navigator; the program changes its range with
@@ -295,7 +296,8 @@ void Form1::BuildMenus() {
     tlm->setObjectName(QStringLiteral("MnuSettings"));
     QAction* csv = tlm->addAction(QStringLiteral("Write CSV File"));
     csv->setObjectName(QStringLiteral("WriteCSVFile"));
-    csv->setEnabled(false);
+    connect(csv, &QAction::triggered, this,
+            [this] { WriteCsvFileCommand(store_, *this, saveDialog_); });
     QAction* tlmFile = tlm->addAction(QStringLiteral("Write TLM File"));
     tlmFile->setObjectName(QStringLiteral("WriteTLMFile"));
     connect(tlmFile, &QAction::triggered, this, [this] { WriteTlmFile(store_, *this); });
@@ -310,170 +312,30 @@ void Form1::closeEvent(QCloseEvent* event) {
     QCoreApplication::quit();
 }
 
+// Text2 must show every counter up to "#10000 / 10000" whole. Where the
+// window's font makes that wider than the box, the box grows to the left,
+// into the end of the status line; its right edge, next to the navigator,
+// stays.
+void Form1::FitCounterWidth() {
+    const QString widest = QStringLiteral("#%1 / %1").arg(kRecordCapacity);
+    constexpr int kLineEditMargins = 2 * 2 + 2;
+    const int needed = text2_->fontMetrics().horizontalAdvance(widest) + kLineEditMargins;
+    if (needed <= text2_->width()) {
+        return;
+    }
+    const int gap = text2_->x() - (text4_->x() + text4_->width());
+    QRect counter = text2_->geometry();
+    counter.setLeft(counter.right() + 1 - needed);
+    text2_->setGeometry(counter);
+    text4_->resize(counter.left() - gap - text4_->x(), text4_->height());
+}
+
 void Form1::RunImport(const ImportCommand& command) {
     RunImportCommand(store_, *this, openDialog_, command);
 }
 
-void Form1::ImportFilesAtStart(const QStringList& paths) {
-    ImportNamedFiles(store_, *this, paths, true);
-}
-
-// --- MainWindowElements ---
-
-int Form1::HScroll1Value() const {
-    return hscroll1_->value();
-}
-int Form1::HScroll1Max() const {
-    return hscroll1_->maximum();
-}
-
-void Form1::SetHScroll1Value(int value) {
-    const QSignalBlocker block(hscroll1_);
-    hscroll1_->setValue(value);
-}
-
-void Form1::SetHScroll1Max(int n) {
-    const QSignalBlocker block(hscroll1_);
-    hscroll1_->setMaximum(n);
-}
-
-void Form1::AppendDebugLine(const QString& text) {
-    // Lines are collected and shown when the event loop next runs: adding
-    // them to the pane one by one would cost more than decoding the frames.
-    pendingDebugLines_ += text;
-    pendingDebugLines_ += QLatin1String("\r\n");
-    if (!debugFlushQueued_) {
-        debugFlushQueued_ = true;
-        QTimer::singleShot(0, this, &Form1::FlushDebugLines);
-    }
-}
-
-void Form1::FlushDebugLines() {
-    debugFlushQueued_ = false;
-    if (pendingDebugLines_.isEmpty()) {
-        return;
-    }
-    QTextCursor cursor(text5_->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(pendingDebugLines_);
-    pendingDebugLines_.clear();
-}
-
-QString Form1::DebugText() {
-    FlushDebugLines();
-    return text5_->toPlainText();
-}
-
-void Form1::ClearDebugPane() {
-    pendingDebugLines_.clear();
-    text5_->clear();
-}
-
-void Form1::SetLabel5Caption(const QString& text) {
-    label5_->setText(text);
-}
-
-QString Form1::Option1Caption(int channel) const {
-    return option1_[channel]->text();
-}
-void Form1::SetOption1Caption(int channel, const QString& text) {
-    option1_[channel]->setText(text);
-}
-
-void Form1::SetOption1Checked(int channel, bool checked) {
-    QRadioButton* option = option1_[channel];
-    if (option->isChecked() == checked) {
-        return;
-    }
-    // An exclusive group never lets its checked button go; unchecking is
-    // done with the group's rule lifted for a moment.
-    option1Group_->setExclusive(false);
-    option->setChecked(checked);
-    option1Group_->setExclusive(true);
-}
-
-QString Form1::Text1(int channel) const {
-    return text1_[channel]->text();
-}
-void Form1::SetText1(int channel, const QString& text) {
-    text1_[channel]->setText(text);
-    text1_[channel]->setCursorPosition(0);  // a long value shows its leading digits
-}
-
-void Form1::SetText1Highlighted(int channel, bool highlighted) {
-    QLineEdit* box = text1_[channel];
-    const QColor wanted = highlighted ? kHighlight : QColor(Qt::white);
-    if (box->palette().color(QPalette::Base) != wanted) {
-        SetColors(box, wanted);
-    }
-}
-
-QString Form1::Label1Caption(int channel) const {
-    return label1_[channel]->text();
-}
-void Form1::SetLabel1Caption(int channel, const QString& text) {
-    label1_[channel]->setText(text);
-}
-
-void Form1::ClearChannelValues() {
-    for (QLineEdit* box : text1_) {
-        box->clear();
-    }
-}
-
-void Form1::SetLabel3Caption(const QString& text) {
-    label3_->setText(text);
-}
-void Form1::SetLabel4Caption(const QString& text) {
-    label4_->setText(text);
-}
-void Form1::SetFrame1Caption(const QString& text) {
-    frame1_->setTitle(text);
-}
-bool Form1::Check1Checked() const {
-    return check1_->isChecked();
-}
-void Form1::ShowChart(const ChartData& chart) {
-    chart_->ShowChart(chart);
-}
-void Form1::SetLabel2Caption(const QString& text) {
-    label2_->setText(text);
-}
-void Form1::SetCommand1Visible(bool visible) {
-    command1_->setVisible(visible);
-}
-void Form1::SetShape10FillColor(std::uint32_t rgb) {
-    SetColors(shape10_, QColor::fromRgb(rgb));
-}
-void Form1::ShowStatus(const QString& text) {
-    text4_->setText(text);
-}
-void Form1::ShowCounterText(const QString& text) {
-    text2_->setText(text);
-}
-
-void Form1::SetBusyPointer(bool busy) {
-    if (busy == busy_) {
-        return;
-    }
-    busy_ = busy;
-    if (busy) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-    } else {
-        QApplication::restoreOverrideCursor();
-    }
-}
-
-void Form1::ProcessPendingEvents() {
-    QCoreApplication::processEvents();
-}
-
-std::int16_t Form1::AsyncKeyState(int virtualKey) {
-    return keys_.Query(virtualKey);
-}
-
-void Form1::ShowMessageBox(const QString& text, const QString& title) {
-    QMessageBox::information(this, title, text);
+QList<FileFailure> Form1::ImportFilesAtStart(const QStringList& paths) {
+    return ImportNamedFiles(store_, *this, paths, true);
 }
 
 }  // namespace orventa

@@ -9,6 +9,7 @@
 #include "decoding/record_store.h"
 #include "key_tracker.h"
 #include "open_file_dialog.h"
+#include "save_file_dialog.h"
 
 class QAction;
 class QButtonGroup;
@@ -27,6 +28,8 @@ class QStackedWidget;
 namespace orventa {
 
 class ChannelChartView;
+class NavigatorBar;
+class ValueBox;
 class LiveKissClient;
 class LiveClientControls;
 
@@ -77,8 +80,9 @@ class Form1 : public QMainWindow, public MainWindowElements {
     // unless told otherwise).
     void SetLiveLogFolder(const QString& folder);
 
-    // Imports files named on the command line as if chosen in the dialog.
-    void ImportFilesAtStart(const QStringList& paths);
+    // Imports files named on the command line as if chosen in the dialog;
+    // returns the files that could not be read.
+    QList<FileFailure> ImportFilesAtStart(const QStringList& paths);
 
   protected:
     void SetHScroll1Max(int n) override;
@@ -93,12 +97,15 @@ class Form1 : public QMainWindow, public MainWindowElements {
     void BuildMenus();
     void BuildLiveClient();
     void FlushDebugLines();
+    void FitCounterWidth();
+    void UpdateValueToolTip(int channel);
     void RunImport(const ImportCommand& command);
 
     RecordStore& store_;
     Settings& settings_;
     KeyTracker keys_;
     QtOpenFileDialog openDialog_{this};
+    QtSaveFileDialog saveDialog_{this};
 
     QCheckBox* check5_ = nullptr;
     QFrame* shape10_ = nullptr;
@@ -110,7 +117,7 @@ class Form1 : public QMainWindow, public MainWindowElements {
     QPlainTextEdit* text5_ = nullptr;
     QButtonGroup* option1Group_ = nullptr;
     std::array<QRadioButton*, kChannelCount> option1_{};
-    std::array<QLineEdit*, kChannelCount> text1_{};
+    std::array<ValueBox*, kChannelCount> text1_{};
     std::array<QLabel*, kChannelCount> label1_{};
     QLabel* label3_ = nullptr;
     QLabel* label4_ = nullptr;
@@ -120,7 +127,7 @@ class Form1 : public QMainWindow, public MainWindowElements {
     QPushButton* command1_ = nullptr;
     QLineEdit* text4_ = nullptr;
     QLineEdit* text2_ = nullptr;
-    QScrollBar* hscroll1_ = nullptr;
+    NavigatorBar* hscroll1_ = nullptr;
 
     LiveKissClient* winsock1_ = nullptr;
     LiveClientControls* liveControls_ = nullptr;

@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QImageWriter>
 #include <QPixmap>
 #include <QProcess>
+#include <QSaveFile>
 #include <QStandardPaths>
 #include <QWidget>
 
@@ -16,6 +18,25 @@ const QString kConverterName = QStringLiteral("nconvert");
 void ShowControls(QWidget* check1, QWidget* command1, bool visible) {
     check1->setVisible(visible);
     command1->setVisible(visible);
+}
+
+// Saves the picture as a BMP file; the reason of a failure, or an empty text.
+QString SaveBitmap(const QImage& picture, const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return file.errorString();
+    }
+    QImageWriter writer(&file, "BMP");
+    if (!writer.write(picture)) {
+        const QString reason =
+            file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit()) {
+        return file.errorString();
+    }
+    return {};
 }
 
 }  // namespace
@@ -84,8 +105,8 @@ void TakeScreenshot(QWidget* clientArea, QWidget* check1, QWidget* command1, QIm
     const QString baseName = ScreenshotBaseName(
         store.CurrentPath, store.CurrentPath.isEmpty() ? tools.utcNow() : QDateTime());
     const QString bitmapPath = ScreenshotBitmapPath(settings.ImageFolder, baseName);
-    if (!picture2.save(bitmapPath, "BMP")) {
-        window.ShowStatus(bitmapPath + QStringLiteral(" could not be saved"));
+    if (const QString reason = SaveBitmap(picture2, bitmapPath); !reason.isEmpty()) {
+        window.ShowStatus(bitmapPath + QStringLiteral(" could not be saved: ") + reason);
         ShowControls(check1, command1, true);
         return;
     }

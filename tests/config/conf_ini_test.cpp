@@ -82,6 +82,13 @@ TEST(ConfIniServerAddress, SetsHostAndPortAndShowsTheAddressAfterEachLine) {
         const auto applied = Apply(c.text);
         EXPECT_EQ(applied->settings.RemoteHost, c.host);
         EXPECT_EQ(applied->settings.RemotePort, c.port);
+        // A TCP_PORT that is not a port says so; no TCP_PORT says nothing.
+        const QString portText = c.label2Writes.last().section(u':', 1).chopped(1);
+        EXPECT_EQ(applied->settings.ServerProblem,
+                  c.port || !c.text.toUpper().contains("TCP_PORT")
+                      ? QString()
+                      : QStringLiteral("TCP_PORT \"%1\" is not a port number 1\u201365535")
+                            .arg(portText));
         EXPECT_EQ(applied->window.label2Writes, c.label2Writes);
         EXPECT_EQ(applied->window.label2, c.label2Writes.last());
     }
@@ -226,6 +233,30 @@ TEST_F(ReadConfigFileTest, AppliesTheFileAsBytes) {
     EXPECT_EQ(settings_.RemotePort, 8001);
     EXPECT_EQ(window_.label2, "[H:8001]");
     EXPECT_FALSE(window_.command1Visible);
+}
+
+TEST_F(ReadConfigFileTest, ReadsUtf8WithOrWithoutByteOrderMark) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString folder;
+    } cases[] = {
+        {"UTF-8", "IMAGE_PATH=/home/j\xc3\xb6rg/shots/\r\n",
+         QStringLiteral("/home/j\u00f6rg/shots/")},
+        {"UTF-8 with BOM", "\xef\xbb\xbfIMAGE_PATH=/home/j\xc3\xb6rg/shots/\r\n",
+         QStringLiteral("/home/j\u00f6rg/shots/")},
+        {"BOM before a comment", "\xef\xbb\xbf# shots\r\nIMAGE_PATH=/s/\r\n",
+         QStringLiteral("/s/")},
+        {"Latin-1", "IMAGE_PATH=/home/j\xf6rg/\r\n", QStringLiteral("/home/j\u00f6rg/")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Write(c.bytes);
+        Settings settings;
+        RecordingWindow window;
+        ReadConfigFile(Path(), settings, window);
+        EXPECT_EQ(settings.ImageFolder, c.folder);
+    }
 }
 
 TEST_F(ReadConfigFileTest, MissingFileChangesNothing) {

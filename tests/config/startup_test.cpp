@@ -65,6 +65,15 @@ TEST_F(StartupTest, ReadsConfIniFromTheProgramFolderAfterSettingTheDefaultFolder
     }
 }
 
+TEST_F(StartupTest, PortThatIsNotAPortIsNamedInTheStatusLine) {
+    WriteConfIni("TCP_SERVER=radio\r\nTCP_PORT=80x\r\n");
+    RunStartup(Folder(), settings_, window_);
+    EXPECT_FALSE(settings_.RemotePort.has_value());
+    EXPECT_EQ(window_.statusText, dir_.filePath(QStringLiteral("conf.ini")) +
+                                      QStringLiteral(": TCP_PORT \"80x\" is not a port number "
+                                                     "1\u201365535"));
+}
+
 TEST_F(StartupTest, ExampleConfIniConnectsToALocalServerAndShowsTheScreenshotButton) {
     ASSERT_TRUE(QFile::copy(QStringLiteral(ORVENTA_EXAMPLE_CONF_INI),
                             dir_.filePath(QStringLiteral("conf.ini"))));

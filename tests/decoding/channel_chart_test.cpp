@@ -94,18 +94,19 @@ TEST_F(PlotChannelTest, SpacingFollowsTheRecordCount) {
     }
 }
 
-TEST_F(PlotChannelTest, GridShowsRecordOneWhileTheNavigatorKeepsItsRecord) {
+TEST_F(PlotChannelTest, GridShowsTheNavigatorsRecordAfterARedraw) {
     Fill(3);
     window.SetNavigatorMax(3);
-    window.SetHScroll1Value(3);
-    window.counterText = QStringLiteral("#3 / 3");
-    window.text1[3] = QStringLiteral("3");
+    window.SetHScroll1Value(2);
+    window.counterText = QStringLiteral("#2 / 3");
+    window.text1[3] = QStringLiteral("stale");
+    window.text1[13] = QStringLiteral("stale");
     PlotChannel(store, window, 13);
-    EXPECT_EQ(window.text1[3], QStringLiteral("1"));
-    EXPECT_EQ(window.text1[13], QStringLiteral("1.50"));
-    EXPECT_EQ(window.label4, QStringLiteral("RX Timestamp: 2022-05-17 08:15:01"));
-    EXPECT_EQ(window.HScroll1Value(), 3);
-    EXPECT_EQ(window.counterText, QStringLiteral("#3 / 3"));
+    EXPECT_EQ(window.text1[3], QStringLiteral("2"));
+    EXPECT_EQ(window.text1[13], QStringLiteral("3.00"));
+    EXPECT_EQ(window.label4, QStringLiteral("RX Timestamp: 2022-05-17 08:15:02"));
+    EXPECT_EQ(window.HScroll1Value(), 2);
+    EXPECT_EQ(window.counterText, QStringLiteral("#2 / 3"));
 }
 
 TEST_F(PlotChannelTest, NoRecordLeavesChartAndGridAlone) {

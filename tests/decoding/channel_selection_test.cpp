@@ -162,8 +162,8 @@ TEST_F(SelectChannelTest, RewritesTheCounterAndRedrawsTheChart) {
     EXPECT_EQ(window.chartDraws, 1);
     EXPECT_EQ(window.chart.legend, QStringLiteral("TRXVU TX Volt"));
     EXPECT_EQ(window.chart.values, (std::vector<double>{12, 14}));
-    // The chart shows record 1 in the grid; the navigator stays.
-    EXPECT_EQ(window.text1[13], QStringLiteral("12.00"));
+    // After the chart the grid shows the navigator's record again.
+    EXPECT_EQ(window.text1[13], QStringLiteral("14.00"));
     EXPECT_EQ(window.HScroll1Value(), 2);
     EXPECT_EQ(window.counterText, QStringLiteral("#2 / 2"));
 }
@@ -203,7 +203,7 @@ TEST_F(SelectChannelTest, ShiftOrRightButtonPressedSinceLastTimeAndHeldSkipsTheR
         EXPECT_EQ(window.chartDraws, c.redraws ? 1 : 0);
         EXPECT_EQ(window.chart.legend.isEmpty(), !c.redraws);
         EXPECT_EQ(window.text1[13],
-                  c.redraws ? QStringLiteral("12.00") : QStringLiteral("untouched"));
+                  c.redraws ? QStringLiteral("14.00") : QStringLiteral("untouched"));
         // The rest of the selection happens either way.
         EXPECT_EQ(store.CurrentChannel, 13);
         EXPECT_EQ(window.frame1Caption, QStringLiteral("TRXVU TX Volt (V)"));

@@ -215,7 +215,7 @@ TEST_F(RecordViewTest, NavigatorShowsCounterAndTheRecordAtItsPosition) {
     store.RecordCount = 3;
     window.SetNavigatorMax(3);
     window.SetHScroll1Value(2);
-    EXPECT_EQ(NavigatorCounterText(window), QStringLiteral("#2 / 3"));
+    EXPECT_EQ(NavigatorCounterText(store, window), QStringLiteral("#2 / 3"));
     ShowNavigatorRecord(store, window);
     EXPECT_EQ(window.counterText, QStringLiteral("#2 / 3"));
     EXPECT_EQ(window.text1[3], QStringLiteral("22"));
@@ -227,8 +227,9 @@ TEST_F(RecordViewTest, NavigatorNeverShowsARecordThatWasNotCounted) {
     store.Slot(1).Values[3] = 11;
     store.Slot(1).RxTime = QStringLiteral("earlier import");
     store.RecordCount = 0;
+    window.counterText = QStringLiteral("stale");
     ShowNavigatorRecord(store, window);
-    EXPECT_EQ(window.counterText, QStringLiteral("#1 / 1"));
+    EXPECT_TRUE(window.counterText.isEmpty());  // an empty store names no record
     EXPECT_TRUE(window.text1[3].isEmpty());
     EXPECT_TRUE(window.label4.isEmpty());
 }
@@ -256,13 +257,15 @@ TEST(Navigator, MaximumStaysWithinTheStoreAndPullsThePositionDown) {
 }
 
 TEST(Navigator, UserMovesStayWithinOneAndTheMaximum) {
+    RecordStore store;
+    store.RecordCount = 10;
     InMemoryMainWindow window;
     window.SetNavigatorMax(10);
     const std::pair<int, int> moves[] = {{5, 5}, {0, 1}, {11, 10}, {10, 10}, {1, 1}};
     for (const auto& [to, expected] : moves) {
         window.SetHScroll1Value(to);
         EXPECT_EQ(window.HScroll1Value(), expected) << to;
-        EXPECT_EQ(NavigatorCounterText(window), QStringLiteral("#%1 / 10").arg(expected));
+        EXPECT_EQ(NavigatorCounterText(store, window), QStringLiteral("#%1 / 10").arg(expected));
     }
 }
 

@@ -263,7 +263,7 @@ TEST_F(KissFileImport, FileWithoutBeaconsStillRunsTheEndSteps) {
         EXPECT_EQ(store.RecordCount, 0);
         EXPECT_EQ(window.debugText, QString());
         EXPECT_EQ(window.chartDraws, 0);
-        ExpectEndStepsRan(QStringLiteral("#1 / 1"));
+        ExpectEndStepsRan(QString());  // an empty store names no record
         // No record was counted, so none is shown: slot 1 may hold an
         // earlier import's beacon.
         EXPECT_EQ(window.label4, QString());
@@ -343,7 +343,7 @@ TEST_F(KissFileImport, AnImportThatCountsNothingOffersNoEarlierRecord) {
 
     EXPECT_EQ(store.RecordCount, 0);
     EXPECT_EQ(window.navigatorMax, 1);
-    EXPECT_EQ(window.counterText, QStringLiteral("#1 / 1"));
+    EXPECT_TRUE(window.counterText.isEmpty());
     for (const QString& text : window.text1) {
         EXPECT_TRUE(text.isEmpty());
     }

@@ -343,12 +343,12 @@ TEST_F(LiveClient, LogThatCannotBeWrittenIsReportedAndTheRecordKept) {
     EXPECT_EQ(window.debugText, DebugLine(Reading(0), frame));
 }
 
-TEST_F(LiveClient, FullStoreIsSaidOncePerConnection) {
+TEST_F(LiveClient, FullStoreIsSaidWithEveryFrameAndMovesNothing) {
     store.RecordCount = kRecordCapacity;
-    store.StoreFullReported = true;  // said during an earlier import
+    window.SetNavigatorMax(kRecordCapacity);
+    window.SetHScroll1Value(kRecordCapacity);
     QTcpSocket* peer = ConnectPeer();
     ASSERT_NE(peer, nullptr);
-    EXPECT_FALSE(store.StoreFullReported);
 
     const QByteArray f1 = KissDataFrame(PatternBeacon(15)), f2 = KissDataFrame(PatternBeacon(16));
     Send(peer, f1);
@@ -357,14 +357,16 @@ TEST_F(LiveClient, FullStoreIsSaidOncePerConnection) {
     Send(peer, f2);
     ASSERT_TRUE(WaitFor([&] { return clockReadings == 2; }));
 
+    // Every frame is logged and every status says why nothing changes.
     const QString path = LogPath(QStringLiteral("2021-02-03"));
+    const QString full = QStringLiteral("; store full (10000 records): not shown");
     EXPECT_EQ(firstStatus, QString::number(f1.size()) +
-                               QStringLiteral(" bytes has been added to ") + path +
-                               QStringLiteral("; ") + StoreFullMessage());
-    EXPECT_EQ(window.statusText,
-              QString::number(f2.size()) + QStringLiteral(" bytes has been added to ") + path);
+                               QStringLiteral(" bytes has been added to ") + path + full);
+    EXPECT_EQ(window.statusText, QString::number(f2.size()) +
+                                     QStringLiteral(" bytes has been added to ") + path + full);
     EXPECT_EQ(store.RecordCount, kRecordCapacity);
     EXPECT_EQ(FileBytes(path), LogRecord(Reading(0)) + f1 + LogRecord(Reading(1)) + f2);
+    EXPECT_EQ(window.chartDraws, 0);
 }
 
 // --- the window's side: Check5, Label2, Shape10, Timer1 ---
@@ -466,25 +468,33 @@ struct NoServerCase {
     const char* name;
     QString host;
     std::optional<quint16> port;
+    QString problem;
+    QString status;
 };
 
 TEST_F(LiveClientWindow, NoServerConfiguredGivesRedWithTheReason) {
     const NoServerCase cases[] = {
-        {"no host", QString(), 8001},
-        {"no port", QStringLiteral("127.0.0.1"), std::nullopt},
+        {"no host", QString(), 8001, {}, "TCP client: no server configured in conf.ini"},
+        {"no port",
+         QStringLiteral("127.0.0.1"),
+         std::nullopt,
+         {},
+         "TCP client: no server configured in conf.ini"},
+        {"port that is not a port", QStringLiteral("127.0.0.1"), std::nullopt,
+         "TCP_PORT \"80x\" is not a port number 1-65535",
+         "TCP client: TCP_PORT \"80x\" is not a port number 1-65535"},
     };
     for (const NoServerCase& c : cases) {
         SCOPED_TRACE(c.name);
         window.statusText.clear();
-        client.SetServer(c.host, c.port);
+        client.SetServer(c.host, c.port, c.problem);
         QSignalSpy ended(&client, &LiveKissClient::connectionEnded);
 
         controls.Check5Click(true);
 
         EXPECT_EQ(window.label2, QStringLiteral("Error"));
         EXPECT_EQ(window.shape10Color, 0xFF0000u);
-        EXPECT_EQ(window.statusText,
-                  QStringLiteral("TCP client: no server configured in conf.ini"));
+        EXPECT_EQ(window.statusText, c.status);
         EXPECT_TRUE(WaitFor([&] { return ended.size() == 1; }));
         EXPECT_TRUE(window.messageBoxes.isEmpty());
         EXPECT_FALSE(server.hasPendingConnections());

@@ -438,7 +438,8 @@ TEST_F(SatnogsImport, UnreadableFileCountsAsEmptyAndTheNextIsRead) {
     ASSERT_EQ(failures.size(), 1);
     EXPECT_EQ(failures[0].path, missing);
     EXPECT_FALSE(failures[0].reason.isEmpty());
-    EXPECT_EQ(window.statusText, b);
+    // The status line names the file that could not be read, and why.
+    EXPECT_EQ(window.statusText, missing + " could not be read: " + failures[0].reason);
     EXPECT_TRUE(window.messageBoxes.isEmpty());
     EXPECT_EQ(window.debugText, CountLines(-1, -1) + CountLines(1, 1) + DebugLine(Line(1)));
     ExpectRecordsOf({Line(1)});

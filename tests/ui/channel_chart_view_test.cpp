@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QTime>
+#include <QToolTip>
 #include <cmath>
 
 namespace orventa {
@@ -204,19 +207,40 @@ TEST(ChannelChartView, WidensLabelSpacingOnResizeWhenOpen) {
     EXPECT_LT(Ticks(view).size(), wide);
 }
 
-TEST(ChannelChartView, PointTextNamesTheNearestRecord) {
+TEST(ChannelChartView, PointTextNamesTheRecordWhoseBarOrPointIsUnderThePointer) {
     ChannelChartView view;
     view.resize(681, 305);
-    view.ShowChart(MakeChart(20, 0, false));
-    const int y = view.axisRect()->center().y();
-    const auto at = [&](double key) {
-        return view.PointText(QPoint(qRound(view.xAxis->coordToPixel(key)), y));
+    // Record r holds r * 0.5 - 3: record 5 is -0.5, record 20 is 7.
+    for (const bool bars : {true, false}) {
+        SCOPED_TRACE(bars ? "bars" : "line");
+        view.ShowChart(MakeChart(20, 0, bars));
+        const auto at = [&](double key, double value) {
+            return view.PointText(QPoint(qRound(view.xAxis->coordToPixel(key)),
+                                         qRound(view.yAxis->coordToPixel(value))));
+        };
+        EXPECT_EQ(at(5, -0.5), "Record 5 at 12:00:04: -0.5");
+        EXPECT_EQ(at(20, 7), "Record 20 at 12:00:19: 7");
+        EXPECT_TRUE(at(5, 6).isEmpty());  // far above record 5
+        // Inside the bar of record 20, but away from the line's point.
+        EXPECT_EQ(at(20, 3).isEmpty(), !bars);
+        EXPECT_TRUE(view.PointText(QPoint(2, 100)).isEmpty());  // left of the plot area
+    }
+}
+
+TEST(ChannelChartView, RecordTooltipWinsOverTheChartsOwn) {
+    ChannelChartView view;
+    view.setToolTip(QStringLiteral("graphical value"));
+    view.resize(681, 305);
+    view.show();
+    view.ShowChart(MakeChart(20, 0, true));
+    const auto rest = [&](const QPoint& pos) {
+        QHelpEvent help(QEvent::ToolTip, pos, view.mapToGlobal(pos));
+        QCoreApplication::sendEvent(&view, &help);
+        return QToolTip::text();
     };
-    EXPECT_EQ(at(5), "Record 5 at 12:00:04: -0.5");
-    EXPECT_EQ(at(5.3), "Record 5 at 12:00:04: -0.5");
-    EXPECT_EQ(at(5.7), "Record 6 at 12:00:05: 0");
-    EXPECT_EQ(at(20.4), "Record 20 at 12:00:19: 7");
-    EXPECT_TRUE(view.PointText(QPoint(2, y)).isEmpty());  // left of the plot area
+    const QPoint onBar(qRound(view.xAxis->coordToPixel(20)), qRound(view.yAxis->coordToPixel(3)));
+    EXPECT_EQ(rest(onBar), "Record 20 at 12:00:19: 7");
+    EXPECT_EQ(rest(QPoint(2, 100)), "graphical value");
 }
 
 // With many more bars than pixel columns, a lone bar among low neighbours

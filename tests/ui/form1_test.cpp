@@ -19,37 +19,10 @@
 #include "decoding/channel_catalogue.h"
 #include "support/frames.h"
 #include "ui/channel_chart_view.h"
+#include "ui/form1_fixture.h"
 
 namespace orventa {
 namespace {
-
-class Form1Test : public ::testing::Test {
-  protected:
-    Form1Test() : window(store, settings) {
-        store.DisplayLocale = QLocale::c();
-        InitChannelCatalogue(window);
-    }
-
-    template <class W>
-    W* Find(const QString& name) {
-        W* widget = window.findChild<W*>(name);
-        EXPECT_NE(widget, nullptr) << name.toStdString();
-        return widget;
-    }
-    QPoint InTabs(QWidget* widget) { return widget->mapTo(Find<QWidget>("SSTab1"), QPoint()); }
-
-    void AddRecords(int count) {
-        for (int i = 0; i < count; ++i) {
-            store.CurrentRxTime =
-                QStringLiteral("2021-02-03 10:%1:00.000 UTC").arg(i % 60, 2, 10, QLatin1Char('0'));
-            DecodeBeaconFrame(store, window, testing::PatternBeacon(i));
-        }
-    }
-
-    RecordStore store;
-    Settings settings;
-    Form1 window;
-};
 
 TEST_F(Form1Test, WindowHasItsCaptionFixedSizeAndNoMaximizeButton) {
     EXPECT_EQ(window.windowTitle(), QStringLiteral("ORVENTA Telemetry Decoder"));
@@ -68,8 +41,7 @@ TEST_F(Form1Test, ElementsStandWhereTheLayoutPutsThem) {
         {"Label2", {128, 8, 281, 17}},   {"Label5", {400, 8, 297, 17}},
         {"SSTab1", {8, 32, 697, 321}},   {"Label3", {168, 368, 217, 17}},
         {"Label4", {392, 368, 305, 17}}, {"Frame1", {8, 392, 697, 329}},
-        {"Command1", {8, 728, 33, 21}},  {"Text4", {48, 728, 489, 19}},
-        {"Text2", {544, 728, 65, 19}},   {"HScroll1", {616, 728, 89, 25}},
+        {"Command1", {8, 728, 33, 21}},  {"HScroll1", {616, 728, 89, 25}},
     };
     for (const auto& c : cases) {
         QWidget* widget = Find<QWidget>(QString::fromLatin1(c.name));
@@ -119,7 +91,7 @@ TEST_F(Form1Test, MenusHaveTheirCaptionsAndNoShortcuts) {
         {"MnuOpenKISSFile", "Open KISS File", true},
         {"MnuOpenServerLog", "Open SatNOGS CSV", true},
         {"MenuFileExit", "Exit", true},
-        {"WriteCSVFile", "Write CSV File", false},
+        {"WriteCSVFile", "Write CSV File", true},
         {"WriteTLMFile", "Write TLM File", true},
         {"MnuInfo", "Info", true},
     };

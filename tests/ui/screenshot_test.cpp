@@ -200,7 +200,11 @@ TEST_F(ScreenshotCommand, UnsavableFolderEndsTheCommand) {
     settings.ImageFolder = folder.filePath("missing") + u'/';
     Take();
     const QString path = folder.filePath("missing/it's a $(pass) 1.bmp");
-    EXPECT_EQ(window.statuses, QStringList{path + " could not be saved"});
+    ASSERT_EQ(window.statuses.size(), 1);
+    // The status names the file and why it could not be saved.
+    EXPECT_TRUE(window.statuses[0].startsWith(path + " could not be saved: "))
+        << window.statuses[0].toStdString();
+    EXPECT_GT(window.statuses[0].size(), (path + " could not be saved: ").size());
     EXPECT_TRUE(launches.isEmpty());
     EXPECT_TRUE(window.messageBoxes.isEmpty());
     EXPECT_TRUE(ControlsVisible());

@@ -1,0 +1,169 @@
+#include "csv_export.h"
+
+#include <QDir>
+#include <QSaveFile>
+#include <charconv>
+#include <cmath>
+
+#include "decoding/channel_catalogue.h"
+#include "decoding/main_window_elements.h"
+#include "decoding/record_view.h"
+
+namespace orventa {
+
+namespace {
+
+void AppendNumber(std::string& out, double value) {
+    char buffer[32];
+    // Most channels hold small whole numbers. Below 100000 their plain digits
+    // are exactly what the shortest form gives (an exponent form is never
+    // shorter), and integer formatting is several times faster.
+    const bool negativeZero = value == 0 && std::signbit(value);
+    const bool small = value > -100000 && value < 100000 && !negativeZero;
+    const long whole = small ? static_cast<long>(value) : 0;
+    const auto result = (small && whole == value)
+                            ? std::to_chars(buffer, buffer + sizeof buffer, whole)
+                            : std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, result.ptr);
+}
+
+void AppendRowStart(std::string& out, const RecordStore& store, int n) {
+    out += std::to_string(n);
+    out += ',';
+    AppendCsvField(out, store.Slot(n).RxTime);
+}
+
+}  // namespace
+
+void AppendCsvField(std::string& out, const QString& text) {
+    const std::string utf8 = text.toStdString();
+    if (utf8.find_first_of(",\"\r\n") == std::string::npos) {
+        out += utf8;
+        return;
+    }
+    out += '"';
+    for (char c : utf8) {
+        if (c == '"') {
+            out += '"';
+        }
+        out += c;
+    }
+    out += '"';
+}
+
+std::string CsvHeader() {
+    std::string header = "record,rx_time";
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        const ChannelInfo& info = Channel(ch);
+        QString name = QString::number(ch) + u' ' + QString::fromLatin1(info.caption).trimmed();
+        if (info.unit[0] != '\0') {
+            name += QStringLiteral(" [") + QString::fromLatin1(info.unit) + u']';
+        }
+        header += ',';
+        AppendCsvField(header, name);
+    }
+    header += '\n';
+    return header;
+}
+
+void AppendCsvValueRow(std::string& out, const RecordStore& store, int n) {
+    AppendRowStart(out, store, n);
+    for (double value : store.Slot(n).Values) {
+        out += ',';
+        AppendNumber(out, value);
+    }
+    out += '\n';
+}
+
+void AppendCsvDisplayRow(std::string& out, const RecordStore& store, MainWindowElements& window,
+                         int n) {
+    ShowRecord(store, window, n);
+    AppendRowStart(out, store, n);
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        out += ',';
+        AppendCsvField(out, window.Text1(ch));
+    }
+    out += '\n';
+}
+
+bool WriteCsv(const RecordStore& store, MainWindowElements* displayWindow, const CsvSink& sink) {
+    // Written out in slices that stay in the cache instead of one growing text.
+    constexpr std::size_t kSliceSize = 1 << 16;
+    std::string out;
+    out.reserve(2 * kSliceSize);
+    out = CsvHeader();
+    if (displayWindow != nullptr) {
+        displayWindow->ClearChannelValues();
+    }
+    for (int n = 1; n <= store.RecordCount; ++n) {
+        if (displayWindow != nullptr) {
+            AppendCsvDisplayRow(out, store, *displayWindow, n);
+        } else {
+            AppendCsvValueRow(out, store, n);
+        }
+        if (out.size() > kSliceSize) {
+            if (!sink(out)) {
+                return false;
+            }
+            out.clear();
+        }
+    }
+    return sink(out);
+}
+
+QString SaveCsvFile(const RecordStore& store, const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return file.errorString();
+    }
+    const bool written = WriteCsv(store, nullptr, [&file](const std::string& slice) {
+        const auto size = static_cast<qint64>(slice.size());
+        return file.write(slice.data(), size) == size;
+    });
+    if (!written) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason;
+    }
+    if (!file.commit()) {
+        return file.errorString();
+    }
+    return {};
+}
+
+QString ProposedCsvPath(const QString& currentPath, const QString& defaultFolder) {
+    if (currentPath.isEmpty()) {
+        return QDir(defaultFolder).filePath(QStringLiteral("orventa-telemetry.csv"));
+    }
+    const qsizetype nameStart = currentPath.lastIndexOf(u'/') + 1;
+    const qsizetype dot = currentPath.lastIndexOf(u'.');
+    const QString base = dot > nameStart ? currentPath.left(dot) : currentPath;
+    const QString proposed = base + QStringLiteral(".csv");
+    // Never offer to overwrite the input.
+    if (proposed == currentPath) {
+        return base + QStringLiteral("_decoded.csv");
+    }
+    return proposed;
+}
+
+void WriteCsvFileCommand(const RecordStore& store, MainWindowElements& window,
+                         SaveFileDialog& dialog) {
+    if (store.RecordCount == 0) {
+        window.ShowStatus(QStringLiteral("Write CSV File: there is no record to write"));
+        return;
+    }
+    const std::optional<QString> path = dialog.AskSavePath(
+        ProposedCsvPath(store.CurrentPath, QDir::homePath()), QString::fromLatin1(kCsvSaveFilter));
+    if (!path) {
+        return;
+    }
+    const QString reason = SaveCsvFile(store, *path);
+    if (!reason.isEmpty()) {
+        window.ShowStatus(*path + QStringLiteral(" could not be written: ") + reason);
+        return;
+    }
+    window.ShowStatus(*path +
+                      QStringLiteral(" has been written: %1 records").arg(store.RecordCount));
+}
+
+}  // namespace orventa

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "decoding/record_store.h"
+
+namespace orventa {
+
+class MainWindowElements;
+
+// The CSV of the record store, as orventa-decode prints it and "Write CSV
+// File" saves it: a header row, then one row per counted record.
+
+// One CSV field, quoted when it holds a comma, a quote or a line break.
+void AppendCsvField(std::string& out, const QString& text);
+
+// The header of a record row: "record", "rx_time", then for each channel its
+// number, caption and unit, e.g. "11 RF refl Pow TX [mW]".
+std::string CsvHeader();
+
+// Row of record n with the stored values in their shortest form that reads
+// back as the same double, "." as decimal mark.
+void AppendCsvValueRow(std::string& out, const RecordStore& store, int n);
+
+// Row of record n with the texts the channel grid shows for it. Shows the
+// record on the window first, so the row carries what the grid would hold.
+void AppendCsvDisplayRow(std::string& out, const RecordStore& store, MainWindowElements& window,
+                         int n);
+
+// Takes the next slice of CSV text; false when it could not be written.
+using CsvSink = std::function<bool(const std::string& slice)>;
+
+// Writes the header and the rows of records 1 to RecordCount into the sink,
+// in slices of about 64 KB: the stored values, or with displayWindow the
+// texts the channel grid shows (each record is shown on that window first).
+// Returns false as soon as the sink fails.
+bool WriteCsv(const RecordStore& store, MainWindowElements* displayWindow, const CsvSink& sink);
+
+// Saves the CSV of the stored values at path, all or nothing: the file is
+// replaced only once every byte was written. Returns the reason of a
+// failure, or an empty text.
+QString SaveCsvFile(const RecordStore& store, const QString& path);
+
+// The save dialog of "Write CSV File".
+class SaveFileDialog {
+  public:
+    virtual ~SaveFileDialog() = default;
+    // The chosen path, or nothing when the user cancelled.
+    virtual std::optional<QString> AskSavePath(const QString& proposedPath,
+                                               const QString& filter) = 0;
+};
+
+inline constexpr const char* kCsvSaveFilter = "CSV Files (*.csv)|*.csv|All Files (*.*)|*.*";
+
+// The name the dialog proposes: the input file's with ".csv" in place of
+// its extension, or, where that would be the input itself (a SatNOGS
+// export), with "_decoded" before it. Without an input, a name in the
+// given folder.
+QString ProposedCsvPath(const QString& currentPath, const QString& defaultFolder);
+
+// "Write CSV File": asks for a path and saves every counted record there;
+// the status line names the file and the number of rows, or the reason it
+// failed.
+void WriteCsvFileCommand(const RecordStore& store, MainWindowElements& window,
+                         SaveFileDialog& dialog);
+
+}  // namespace orventa

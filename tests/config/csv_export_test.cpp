@@ -1,0 +1,144 @@
+#include "config/csv_export.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include "decoding/in_memory_main_window.h"
+
+namespace orventa {
+namespace {
+
+std::string ShortestForm(double value) {
+    char buffer[32];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+TEST(CsvOutput, ValuesAreWrittenInTheirShortestRoundTripForm) {
+    const double values[] = {0.0,
+                             -0.0,
+                             1.0,
+                             -515.0,
+                             99999.0,
+                             -99999.0,
+                             100000.0,
+                             1000000.0,
+                             4294967295.0,
+                             0.1,
+                             593.69019588,
+                             -118.44184999999999,
+                             1e-300,
+                             std::numeric_limits<double>::quiet_NaN(),
+                             std::numeric_limits<double>::infinity()};
+    RecordStore store;
+    for (double value : values) {
+        store.Slot(1).Values.fill(value);
+        std::string row;
+        AppendCsvValueRow(row, store, 1);
+        const std::string field = row.substr(row.rfind(',') + 1, row.size() - row.rfind(',') - 2);
+        EXPECT_EQ(field, ShortestForm(value)) << value;
+    }
+}
+
+TEST(CsvOutput, FieldsAreQuotedOnlyWhenTheyNeedIt) {
+    const struct {
+        const char* text;
+        const char* expected;
+    } cases[] = {
+        {"2021-02-03 09:47:55.411 UTC", "2021-02-03 09:47:55.411 UTC"},
+        {"-515,00", "\"-515,00\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        AppendCsvField(out, QString::fromUtf8(c.text));
+        EXPECT_EQ(out, c.expected);
+    }
+}
+
+}  // namespace
+}  // namespace orventa
+
+namespace orventa {
+namespace {
+
+TEST(CsvExport, ProposesTheInputsNameWithoutEverOfferingTheInputItself) {
+    const struct {
+        const char* currentPath;
+        const char* proposed;
+    } cases[] = {
+        {"/logs/2021-02-03_orventa.kss", "/logs/2021-02-03_orventa.csv"},
+        {"/logs/pass.csv", "/logs/pass_decoded.csv"},
+        {"/logs.d/noext", "/logs.d/noext.csv"},
+        {"/logs/.hidden", "/logs/.hidden.csv"},
+        {"", "/home/op/orventa-telemetry.csv"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ProposedCsvPath(QString::fromLatin1(c.currentPath), QStringLiteral("/home/op")),
+                  QString::fromLatin1(c.proposed))
+            << c.currentPath;
+    }
+}
+
+class FixedSaveDialog : public SaveFileDialog {
+  public:
+    explicit FixedSaveDialog(std::optional<QString> answer) : answer_(std::move(answer)) {}
+    std::optional<QString> AskSavePath(const QString& proposedPath, const QString&) override {
+        asked << proposedPath;
+        return answer_;
+    }
+    QStringList asked;
+
+  private:
+    std::optional<QString> answer_;
+};
+
+TEST(CsvExport, CommandReportsRowsOrTheReasonAndNeverLeavesAPartialFile) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    RecordStore store;
+    InMemoryMainWindow window;
+
+    // Nothing to write: said, and no dialog.
+    FixedSaveDialog unused(dir.filePath(QStringLiteral("never.csv")));
+    WriteCsvFileCommand(store, window, unused);
+    EXPECT_TRUE(unused.asked.isEmpty());
+    EXPECT_EQ(window.statusText, QStringLiteral("Write CSV File: there is no record to write"));
+
+    store.RecordCount = 2;
+    store.Slot(1).RxTime = QStringLiteral("first");
+    store.Slot(2).Values[5] = 17;
+    const QString good = dir.filePath(QStringLiteral("out.csv"));
+    FixedSaveDialog toGood(good);
+    WriteCsvFileCommand(store, window, toGood);
+    EXPECT_EQ(window.statusText, good + QStringLiteral(" has been written: 2 records"));
+    QFile written(good);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray lines = written.readAll();
+    EXPECT_EQ(lines.count('\n'), 3);
+    EXPECT_TRUE(lines.contains("\n1,first,0,"));
+    EXPECT_TRUE(lines.contains("\n2,,0,0,0,0,0,17,0,"));
+
+    const QString bad = dir.filePath(QStringLiteral("missing/out.csv"));
+    FixedSaveDialog toBad(bad);
+    WriteCsvFileCommand(store, window, toBad);
+    EXPECT_TRUE(window.statusText.startsWith(bad + QStringLiteral(" could not be written: ")))
+        << window.statusText.toStdString();
+    EXPECT_FALSE(QFile::exists(bad));
+
+    // A cancelled dialog writes nothing and says nothing new.
+    window.statusText = QStringLiteral("kept");
+    FixedSaveDialog cancelled(std::nullopt);
+    WriteCsvFileCommand(store, window, cancelled);
+    EXPECT_EQ(window.statusText, QStringLiteral("kept"));
+}
+
+}  // namespace
+}  // namespace orventa
