@@ -26,6 +26,7 @@
 #include "decoding/channel_chart.h"
 #include "decoding/channel_selection.h"
 #include "decoding/record_view.h"
+#include "eliding_line_edit.h"
 #include "info_box.h"
 #include "navigator_bar.h"
 #include "screenshot.h"
@@ -36,7 +37,6 @@
 #include "sources/named_files_import.h"
 #include "sources/satnogs_import.h"
 #include "twips.h"
-#include "value_box.h"
 #include "widget_colors.h"
 
 namespace orventa {
@@ -203,7 +203,7 @@ void Form1::BuildChannelCell(QWidget* page, int channel, int column, int row, in
     option1Group_->addButton(option, channel);
     option1_[channel] = option;
 
-    auto* text = new ValueBox(page);
+    auto* text = new ElidingLineEdit(Qt::ElideRight, page);
     text->setObjectName(QStringLiteral("Text1") + index);
     text->setGeometry(TwipRect(x + 1920, y, 735, 285));
     text->setTextMargins(0, -2, 0, -2);
@@ -256,7 +256,10 @@ void Form1::BuildBottomRow(QWidget* client) {
         TakeScreenshot(centralWidget(), check1_, command1_, picture2_, settings_, store_, *this);
     });
 
-    text4_ = Place(new QLineEdit(client), "Text4", TwipRect(720, 10920, 7335, 285));
+    // A status too long for the line keeps its start (what happened) and
+    // its end (the reason), with "…" where the middle is left out.
+    text4_ = Place(new ElidingLineEdit(Qt::ElideMiddle, client), "Text4",
+                   TwipRect(720, 10920, 7335, 285));
     text4_->setFrame(false);
     text4_->setReadOnly(true);
     text4_->setFocusPolicy(Qt::NoFocus);

@@ -29,7 +29,7 @@ namespace orventa {
 
 class ChannelChartView;
 class NavigatorBar;
-class ValueBox;
+class ElidingLineEdit;
 class LiveKissClient;
 class LiveClientControls;
 
@@ -117,7 +117,7 @@ class Form1 : public QMainWindow, public MainWindowElements {
     QPlainTextEdit* text5_ = nullptr;
     QButtonGroup* option1Group_ = nullptr;
     std::array<QRadioButton*, kChannelCount> option1_{};
-    std::array<ValueBox*, kChannelCount> text1_{};
+    std::array<ElidingLineEdit*, kChannelCount> text1_{};
     std::array<QLabel*, kChannelCount> label1_{};
     QLabel* label3_ = nullptr;
     QLabel* label4_ = nullptr;
@@ -125,7 +125,7 @@ class Form1 : public QMainWindow, public MainWindowElements {
     ChannelChartView* chart_ = nullptr;
     QCheckBox* check1_ = nullptr;
     QPushButton* command1_ = nullptr;
-    QLineEdit* text4_ = nullptr;
+    ElidingLineEdit* text4_ = nullptr;
     QLineEdit* text2_ = nullptr;
     NavigatorBar* hscroll1_ = nullptr;
 

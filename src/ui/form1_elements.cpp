@@ -14,9 +14,9 @@
 #include <QTimer>
 
 #include "channel_chart_view.h"
+#include "eliding_line_edit.h"
 #include "form1.h"
 #include "navigator_bar.h"
-#include "value_box.h"
 #include "widget_colors.h"
 
 namespace orventa {
@@ -120,7 +120,7 @@ void Form1::SetText1(int channel, const QString& text) {
 }
 
 void Form1::SetText1Highlighted(int channel, bool highlighted) {
-    ValueBox* box = text1_[channel];
+    ElidingLineEdit* box = text1_[channel];
     const QColor wanted = highlighted ? kHighlight : QColor(Qt::white);
     if (box->palette().color(QPalette::Base) != wanted) {
         SetColors(box, wanted);
@@ -136,7 +136,7 @@ void Form1::SetLabel1Caption(int channel, const QString& text) {
 }
 
 void Form1::ClearChannelValues() {
-    for (ValueBox* box : text1_) {
+    for (ElidingLineEdit* box : text1_) {
         box->clear();
     }
 }

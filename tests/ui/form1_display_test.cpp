@@ -9,8 +9,8 @@
 
 #include "decoding/channel_selection.h"
 #include "ui/channel_chart_view.h"
+#include "ui/eliding_line_edit.h"
 #include "ui/form1_fixture.h"
-#include "ui/value_box.h"
 
 namespace orventa {
 namespace {
@@ -34,14 +34,14 @@ TEST_F(Form1Display, CounterShowsTheLargestRecordNumberWhole) {
 }
 
 TEST_F(Form1Display, ValueTooWideForItsBoxShowsThatItIsCut) {
-    auto* nbTc = Find<ValueBox>("Text1(7)");
-    auto* swMode = Find<ValueBox>("Text1(0)");
-    auto* volts = Find<ValueBox>("Text1(13)");
+    auto* nbTc = Find<ElidingLineEdit>("Text1(7)");
+    auto* swMode = Find<ElidingLineEdit>("Text1(0)");
+    auto* volts = Find<ElidingLineEdit>("Text1(13)");
     window.SetText1(7, QStringLiteral("1432363588.00"));
     window.SetText1(0, QStringLiteral("OPERATIONAL"));
     window.SetText1(13, QStringLiteral("3.21"));
 
-    for (ValueBox* box : {nbTc, swMode}) {
+    for (ElidingLineEdit* box : {nbTc, swMode}) {
         SCOPED_TRACE(box->text().toStdString());
         EXPECT_GT(box->fontMetrics().horizontalAdvance(box->text()), box->width());
         EXPECT_FALSE(box->TextFits());
@@ -62,7 +62,7 @@ TEST_F(Form1Display, ValueTooWideForItsBoxShowsThatItIsCut) {
     }
 }
 
-TEST_F(Form1Display, EveryValueBoxTooltipHoldsCaptionWholeTextAndUnit) {
+TEST_F(Form1Display, EveryElidingLineEditTooltipHoldsCaptionWholeTextAndUnit) {
     window.SetText1(7, QStringLiteral("1432363588.00"));
     window.SetText1(13, QStringLiteral("3.21"));
     EXPECT_EQ(Find<QLineEdit>("Text1(7)")->toolTip(), QStringLiteral("NB TC: 1432363588.00"));
@@ -93,12 +93,19 @@ TEST_F(Form1Display, LabelsShowFrameAndFileTextsAsWritten) {
     }
 }
 
-TEST_F(Form1Display, StatusLineTooltipHoldsTheWholeStatus) {
-    const QString status = QStringLiteral("/a/very/long/path/") + QString(200, u'x') +
-                           QStringLiteral(".kss could not be read: Permission denied");
+TEST_F(Form1Display, LongStatusKeepsItsStartAndItsReasonInView) {
+    const QString status = QStringLiteral("242 bytes has been added to /a/very/long/path/") +
+                           QString(200, u'x') +
+                           QStringLiteral(".kss; store full (10000 records): not shown");
     window.ShowStatus(status);
-    EXPECT_EQ(Find<QLineEdit>("Text4")->text(), status);
-    EXPECT_EQ(Find<QLineEdit>("Text4")->toolTip(), status);
+    auto* text4 = Find<ElidingLineEdit>("Text4");
+    EXPECT_EQ(text4->text(), status);
+    EXPECT_EQ(text4->toolTip(), status);
+    const QString shown = text4->ShownText();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("242 bytes has been added to ")))
+        << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("not shown"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(u'\u2026'));
 }
 
 TEST_F(Form1Display, TimeLabelsEndAboveTheBarBox) {

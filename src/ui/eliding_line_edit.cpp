@@ -1,4 +1,4 @@
-#include "value_box.h"
+#include "eliding_line_edit.h"
 
 #include <QPainter>
 #include <QStyle>
@@ -11,9 +11,10 @@ namespace {
 constexpr int kLineEditMargin = 2;
 }  // namespace
 
-ValueBox::ValueBox(QWidget* parent) : QLineEdit(parent) {}
+ElidingLineEdit::ElidingLineEdit(Qt::TextElideMode mode, QWidget* parent)
+    : QLineEdit(parent), mode_(mode) {}
 
-QRect ValueBox::TextArea() const {
+QRect ElidingLineEdit::TextArea() const {
     QStyleOptionFrame panel;
     initStyleOption(&panel);
     QRect area = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
@@ -21,18 +22,18 @@ QRect ValueBox::TextArea() const {
     return area.adjusted(kLineEditMargin, 0, -kLineEditMargin, 0);
 }
 
-bool ValueBox::TextFits() const {
+bool ElidingLineEdit::TextFits() const {
     return fontMetrics().horizontalAdvance(text()) <= TextArea().width();
 }
 
-QString ValueBox::ShownText() const {
+QString ElidingLineEdit::ShownText() const {
     if (hasFocus() || TextFits()) {
         return text();
     }
-    return fontMetrics().elidedText(text(), Qt::ElideRight, TextArea().width());
+    return fontMetrics().elidedText(text(), mode_, TextArea().width());
 }
 
-void ValueBox::paintEvent(QPaintEvent* event) {
+void ElidingLineEdit::paintEvent(QPaintEvent* event) {
     if (hasFocus() || TextFits()) {
         QLineEdit::paintEvent(event);
         return;
