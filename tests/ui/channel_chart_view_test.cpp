@@ -172,6 +172,38 @@ TEST(ChannelChartView, DragAndZoomStayWithinTheRecords) {
     }
 }
 
+TEST(ChannelChartView, ZoomedInTheLabelsAreSpacedForTheRecordsInView) {
+    ChannelChartView view;
+    view.resize(681, 305);
+    view.ShowChart(MakeChart(10000, 200, true));
+    const auto ticksInView = [&] {
+        std::vector<double> keys;
+        for (const auto& [key, label] : Ticks(view)) {
+            if (view.xAxis->range().contains(key)) {
+                keys.push_back(key);
+            }
+        }
+        return keys;
+    };
+    EXPECT_EQ(ticksInView().size(), 50u);  // the whole chart: every 200th record
+
+    // 1000 records in view: every 20th (1000 / 50), from record 1 on.
+    view.xAxis->setRange(2000.5, 3000.5);
+    const std::vector<double> keys = ticksInView();
+    ASSERT_EQ(keys.size(), 50u);
+    EXPECT_EQ(keys.front(), 2001);
+    EXPECT_EQ(keys[1], 2021);
+
+    // 60 records in view: the chart spaces them so that they do not overlap,
+    // and there are still several.
+    view.xAxis->setRange(5000.5, 5060.5);
+    EXPECT_GE(ticksInView().size(), 5u);
+
+    // Zoomed out again: the given spacing.
+    view.xAxis->setRange(0.5, 10000.5);
+    EXPECT_EQ(ticksInView().size(), 50u);
+}
+
 TEST(ChannelChartView, ChoosesLabelsThatDoNotOverlapWhenSpacingIsOpen) {
     ChannelChartView view;
     const QFontMetrics metrics(view.xAxis->tickLabelFont());
