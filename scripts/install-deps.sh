@@ -6,7 +6,7 @@ set -u
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqcustomplot-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libfmt-dev
   tzdata fonts-liberation2
 )
 

@@ -8,23 +8,23 @@
 #include "decoding/channel_catalogue.h"
 #include "decoding/main_window_elements.h"
 #include "decoding/record_view.h"
+#include "shortest_number.h"
 
 namespace orventa {
 
 namespace {
 
 void AppendNumber(std::string& out, double value) {
-    char buffer[32];
+    char buffer[kShortestDoubleChars];
     // Most channels hold small whole numbers. Below 100000 their plain digits
     // are exactly what the shortest form gives (an exponent form is never
     // shorter), and integer formatting is several times faster.
     const bool negativeZero = value == 0 && std::signbit(value);
     const bool small = value > -100000 && value < 100000 && !negativeZero;
     const long whole = small ? static_cast<long>(value) : 0;
-    const auto result = (small && whole == value)
-                            ? std::to_chars(buffer, buffer + sizeof buffer, whole)
-                            : std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
+    char* end = (small && whole == value) ? std::to_chars(buffer, buffer + sizeof buffer, whole).ptr
+                                          : WriteShortestDouble(buffer, value);
+    out.append(buffer, end);
 }
 
 void AppendRowStart(std::string& out, const RecordStore& store, int n) {

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace orventa {
+
+// Room for any double in its shortest form, sign and exponent included.
+inline constexpr int kShortestDoubleChars = 32;
+
+// Writes value in the shortest form that reads back as the same double,
+// byte for byte what std::to_chars(first, last, value) writes: plain digits
+// or an exponent form, whichever is shorter, plain on a tie. Returns the end
+// of the text; out must have room for kShortestDoubleChars characters.
+char* WriteShortestDouble(char* out, double value);
+
+}  // namespace orventa
