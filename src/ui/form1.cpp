@@ -160,7 +160,12 @@ void Form1::BuildTabs(QWidget* client) {
     tabPages_ = Place(new QStackedWidget(sstab1_), "SSTab1.pages",
                       TwipRect(0, kTabHeaderHeight, 10455, 4815 - kTabHeaderHeight));
     tabPages_->setFrameShape(QFrame::StyledPanel);
-    connect(tabBar_, &QTabBar::currentChanged, tabPages_, &QStackedWidget::setCurrentIndex);
+    connect(tabBar_, &QTabBar::currentChanged, this, [this](int index) {
+        tabPages_->setCurrentIndex(index);
+        if (DebugPaneShown()) {
+            FlushDebugLines();  // the lines received while the pane was hidden
+        }
+    });
 
     option1Group_ = new QButtonGroup(this);
     option1Group_->setExclusive(true);

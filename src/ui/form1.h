@@ -97,6 +97,7 @@ class Form1 : public QMainWindow, public MainWindowElements {
     void BuildMenus();
     void BuildLiveClient();
     void FlushDebugLines();
+    bool DebugPaneShown() const;
     void FitCounterWidth();
     void UpdateValueToolTip(int channel);
     void RunImport(const ImportCommand& command);
@@ -131,8 +132,8 @@ class Form1 : public QMainWindow, public MainWindowElements {
 
     LiveKissClient* winsock1_ = nullptr;
     LiveClientControls* liveControls_ = nullptr;
-    QImage picture2_;  // the screenshot buffer, never shown
-    QString pendingDebugLines_;
+    QImage picture2_;               // the screenshot buffer, never shown
+    QByteArray pendingDebugLines_;  // not yet in the pane
     bool debugFlushQueued_ = false;
     bool busy_ = false;
 };

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStackedWidget>
 #include <QTimer>
 
 #include "channel_chart_view.h"
@@ -56,14 +57,19 @@ void Form1::SetHScroll1Max(int n) {
 }
 
 void Form1::AppendDebugLine(const QString& text) {
-    // Lines are collected and shown when the event loop next runs: adding
-    // them to the pane one by one would cost more than decoding the frames.
-    pendingDebugLines_ += text;
-    pendingDebugLines_ += QLatin1String("\r\n");
-    if (!debugFlushQueued_) {
+    // Lines are collected (as Latin-1: frame times and hexadecimal digits)
+    // and go into the pane when it can be seen: adding 10,000 lines to a
+    // pane on a hidden tab would cost more than decoding their frames.
+    pendingDebugLines_ += text.toLatin1();
+    pendingDebugLines_ += "\r\n";
+    if (!debugFlushQueued_ && DebugPaneShown()) {
         debugFlushQueued_ = true;
         QTimer::singleShot(0, this, &Form1::FlushDebugLines);
     }
+}
+
+bool Form1::DebugPaneShown() const {
+    return text5_ != nullptr && tabPages_->currentWidget() == text5_->parentWidget();
 }
 
 void Form1::FlushDebugLines() {
@@ -73,8 +79,9 @@ void Form1::FlushDebugLines() {
     }
     QTextCursor cursor(text5_->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(pendingDebugLines_);
+    cursor.insertText(QString::fromLatin1(pendingDebugLines_));
     pendingDebugLines_.clear();
+    pendingDebugLines_.squeeze();
 }
 
 QString Form1::DebugText() {
@@ -84,6 +91,7 @@ QString Form1::DebugText() {
 
 void Form1::ClearDebugPane() {
     pendingDebugLines_.clear();
+    pendingDebugLines_.squeeze();
     text5_->clear();
 }
 

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTabBar>
 
 #include "decoding/channel_selection.h"
@@ -72,6 +74,21 @@ TEST_F(Form1Display, EveryElidingLineEditTooltipHoldsCaptionWholeTextAndUnit) {
     // Typed text is what the box holds, so the tooltip follows it too.
     Find<QLineEdit>("Text1(13)")->setText(QStringLiteral("typed"));
     EXPECT_EQ(Find<QLineEdit>("Text1(13)")->toolTip(), QStringLiteral("TRXVU TX Volt: typed V"));
+}
+
+TEST_F(Form1Display, DebugPaneIsFilledWhenItsTabIsShown) {
+    store.CurrentFrameHex = QStringLiteral("AB");
+    AddRecords(3);
+    QCoreApplication::processEvents();
+    auto* pane = Find<QPlainTextEdit>("Text5");
+    EXPECT_TRUE(pane->toPlainText().isEmpty());  // its tab is hidden
+
+    Find<QTabBar>("SSTab1.tabs")->setCurrentIndex(2);
+    EXPECT_EQ(pane->toPlainText().count(QStringLiteral(" | AB")), 3);
+    // While it is shown, new lines follow as the window gets to them.
+    AddRecords(1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane->toPlainText().count(QStringLiteral(" | AB")), 4);
 }
 
 TEST_F(Form1Display, TabsKeepTheirCaptionsAndOrder) {
