@@ -16,6 +16,8 @@ constexpr double kNarrowestRange = 2.0;
 // Estimated width of the value axis and margins before the first layout.
 constexpr int kMarginEstimate = 70;
 constexpr int kSideMargin = 15;
+// How many labels are measured for the widest.
+constexpr int kMeasuredLabels = 200;
 // Pixels around a bar or a point within which the pointer is over it.
 constexpr double kPointerSlack = 2.0;
 
@@ -160,7 +162,10 @@ void ChannelChartView::ShowChart(const ChartData& chart) {
     const int rows = static_cast<int>(shown_.values.size());
     const QFontMetrics metrics(xAxis->tickLabelFont());
     int widest = 0;
-    for (int r = 1; r <= rows && r <= shown_.labels.size(); ++r) {
+    // Labels are times of day of one width; a few hundred of them give the
+    // widest as well as all ten thousand would.
+    const int step = std::max(1, rows / kMeasuredLabels);
+    for (int r = 1; r <= rows && r <= shown_.labels.size(); r += step) {
         widest = std::max(widest, metrics.horizontalAdvance(shown_.labels[r - 1]));
     }
     labelPixels_ = widest + metrics.averageCharWidth() * 2;
