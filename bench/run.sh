@@ -1,29 +1,40 @@
 #!/usr/bin/env bash
-# Builds in Release and prints the benchmark figures quoted in the README:
-# the Google Benchmark cases, then orventa-decode on a 10,000-frame log,
-# end to end (process start, reading, decoding, CSV), best of 10 runs.
+# Builds in Release and prints the figures the README quotes. Whole
+# processes are timed in turn with their floors (a Qt Core program that
+# starts and ends, `cat` of the input, the empty window), medians first.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 dir=$("$root/scripts/build.sh" Release)
+bin="$dir/bin"
+runs=${RUNS:-30}
 
-"$dir/bin/orventa_bench" --benchmark_min_time=0.5
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+"$bin/orventa_make_log" "$data/log.kss" 10000 --simulated
+"$bin/orventa_make_log" "$data/export.csv" 10000 --simulated --satnogs
 
-log=$(mktemp --suffix=.kss)
-trap 'rm -f "$log"' EXIT
-"$dir/bin/orventa_make_log" "$log" 10000
-best=
-for _ in $(seq 10); do
-  start=$(date +%s%N)
-  "$dir/bin/orventa-decode" "$log" >/dev/null
-  ms=$(( ($(date +%s%N) - start) / 1000000 ))
-  [[ -z "$best" || $ms -lt $best ]] && best=$ms
+echo "== orventa-decode, end to end, CSV to /dev/null ($(stat -c %s "$data/log.kss") byte KISS log," \
+  "$(stat -c %s "$data/export.csv") byte SatNOGS export, 10,000 frames each)"
+"$bin/orventa_paired_timing" "$runs" \
+  "Qt Core program, start and end=$bin/orventa_qt_floor" \
+  "cat of the KISS log=cat $data/log.kss" \
+  "orventa-decode, KISS log=$bin/orventa-decode $data/log.kss" \
+  "orventa-decode, SatNOGS export=$bin/orventa-decode $data/export.csv"
+
+echo
+echo "== the window (offscreen): start until painted, empty and with the 10,000-frame log"
+QT_QPA_PLATFORM=offscreen "$bin/orventa_paired_timing" "$runs" \
+  "empty window, painted=$bin/orventa_window_start" \
+  "window with the log, painted=$bin/orventa_window_start $data/log.kss"
+for _ in 1 2 3 4 5; do
+  QT_QPA_PLATFORM=offscreen "$bin/orventa_window_start" --click "$data/log.kss" 2>&1 |
+    grep 'first click'
 done
-echo "orventa-decode, 10,000-frame log ($(stat -c %s "$log") bytes): best of 10 runs ${best} ms"
 
-# Chart redraw of a 10,000-record chart at the window's size, bars and line.
-"$dir/bin/orventa_chart_bench" --benchmark_min_time=0.5
-
-# The window: one live beacon with 10,000 records stored, chart redraw
-# included, and the import of a 10,000-frame log.
-"$dir/bin/orventa_window_bench" --benchmark_min_time=0.5
+echo
+echo "== in process"
+"$bin/orventa_bench" --benchmark_min_time=0.5
+"$bin/orventa_live_bench" --benchmark_min_time=0.5
+QT_QPA_PLATFORM=offscreen "$bin/orventa_chart_bench" --benchmark_min_time=0.5
+QT_QPA_PLATFORM=offscreen "$bin/orventa_window_bench" --benchmark_min_time=0.5
