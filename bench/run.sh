@@ -23,6 +23,12 @@ echo "== orventa-decode, end to end, CSV to /dev/null ($(stat -c %s "$data/log.k
   "orventa-decode, SatNOGS export=$bin/orventa-decode $data/export.csv"
 
 echo
+echo "== orventa-decode, peak memory on 20 MB of nothing but FEND bytes" \
+  "(goal: under 3 x the file plus the store)"
+head -c 20000000 /dev/zero | tr '\0' '\300' > "$data/fends.kss"
+/usr/bin/time -f "peak RSS %M KB" "$bin/orventa-decode" "$data/fends.kss" >/dev/null
+
+echo
 echo "== the window (offscreen): start until painted, empty and with the 10,000-frame log"
 QT_QPA_PLATFORM=offscreen "$bin/orventa_paired_timing" "$runs" \
   "empty window, painted=$bin/orventa_window_start" \

@@ -7,7 +7,7 @@ packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev libqcustomplot-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfmt-dev
-  tzdata fonts-liberation2
+  tzdata fonts-liberation2 time
 )
 
 missing=()

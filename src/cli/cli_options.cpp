@@ -7,6 +7,8 @@ namespace orventa {
 namespace {
 
 constexpr int kExitUsage = 2;
+// A hundred years, more than any run needs.
+constexpr double kLongestDurationSeconds = 100 * 365.25 * 24 * 3600;
 
 QString HelpText(const QCommandLineParser& parser) {
     return parser.helpText() +
@@ -52,12 +54,14 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
                        "and print a CSV row per counted record; reconnects when the connection "
                        "drops."),
         QStringLiteral("HOST:PORT"));
-    const QCommandLineOption logDir(QStringLiteral("log-dir"),
-                                    QStringLiteral("Folder of the daily KISS logs (live mode)."),
-                                    QStringLiteral("DIR"));
-    const QCommandLineOption duration(QStringLiteral("duration"),
-                                      QStringLiteral("End live mode after this many seconds."),
-                                      QStringLiteral("SECONDS"));
+    const QCommandLineOption logDir(
+        QStringLiteral("log-dir"),
+        QStringLiteral("Folder of the daily KISS logs (live mode), created when missing."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption duration(
+        QStringLiteral("duration"),
+        QStringLiteral("End live mode after this many seconds (up to 100 years)."),
+        QStringLiteral("SECONDS"));
     parser.addOptions({help, display, tlm, output, live, logDir, duration});
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("KISS log files (.kss) or SatNOGS exports (.csv)."),
@@ -104,8 +108,11 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
     if (parser.isSet(duration)) {
         bool ok = false;
         const double seconds = parser.value(duration).toDouble(&ok);
-        if (!ok || seconds <= 0) {
-            return Usage(parser, QStringLiteral("--duration needs a number of seconds"));
+        if (!ok || !(seconds > 0 && seconds <= kLongestDurationSeconds)) {
+            return Usage(parser,
+                         QStringLiteral("--duration needs a number of seconds above 0 and up to "
+                                        "%1 (100 years)")
+                             .arg(kLongestDurationSeconds, 0, 'f', 0));
         }
         options.duration = seconds;
     }

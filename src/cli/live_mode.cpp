@@ -4,14 +4,20 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <string>
 
 #include "config/csv_export.h"
 #include "console.h"
+#include "decoding/beacon_decoder.h"
 #include "decoding/in_memory_main_window.h"
 #include "sources/live_client.h"
 
@@ -21,6 +27,10 @@ namespace {
 
 constexpr int kFirstRetrySeconds = 1;
 constexpr int kLastRetrySeconds = 60;
+// A connection that lasted this long was a good one, even without data.
+constexpr qint64 kGoodConnectionMs = 30 * 1000;
+// A QTimer holds at most 24.8 days; longer runs are timed a day at a time.
+constexpr qint64 kLongestTimerMs = 24 * 3600 * 1000;
 
 // Ctrl-C and SIGTERM end the event loop through a socket pair, so that the
 // program leaves by its normal path.
@@ -36,6 +46,45 @@ void WriteOut(const std::string& text) {
     std::fflush(stdout);
 }
 
+// Ends the event loop once the deadline has passed.
+void QuitAt(const QDeadlineTimer& deadline) {
+    const qint64 left = deadline.remainingTime();
+    if (left == 0) {
+        QCoreApplication::quit();
+        return;
+    }
+    QTimer::singleShot(static_cast<int>(std::min(left, kLongestTimerMs)),
+                       [deadline] { QuitAt(deadline); });
+}
+
+// The wait before connecting again: 1 s after a connection that delivered
+// data or lasted, doubling up to 60 s while attempts fail or the server
+// closes at once.
+class ReconnectDelay {
+  public:
+    void Connected() {
+        up_.start();
+        delivered_ = false;
+    }
+    void DataReceived() { delivered_ = true; }
+    // The seconds to wait now.
+    int Next() {
+        if (delivered_ || (up_.isValid() && up_.elapsed() >= kGoodConnectionMs)) {
+            seconds_ = kFirstRetrySeconds;
+        }
+        up_.invalidate();
+        delivered_ = false;
+        const int now = seconds_;
+        seconds_ = std::min(2 * seconds_, kLastRetrySeconds);
+        return now;
+    }
+
+  private:
+    int seconds_ = kFirstRetrySeconds;
+    QElapsedTimer up_;
+    bool delivered_ = false;
+};
+
 }  // namespace
 
 int RunLiveMode(const CliOptions& options) {
@@ -47,20 +96,26 @@ int RunLiveMode(const CliOptions& options) {
     client.SetServer(options.liveHost, options.livePort);
 
     const QString address = options.liveHost + u':' + QString::number(options.livePort);
-    int retrySeconds = kFirstRetrySeconds;
+    ReconnectDelay delay;
     QObject::connect(&client, &LiveKissClient::connected, [&] {
-        retrySeconds = kFirstRetrySeconds;
+        delay.Connected();
         PrintError(QStringLiteral("connected to %1").arg(address));
     });
-    // The reason itself has been shown as a status text already.
-    QObject::connect(&client, &LiveKissClient::connectionEnded, [&](const QString&) {
-        PrintError(QStringLiteral("connecting again in %1 s").arg(retrySeconds));
-        QTimer::singleShot(retrySeconds * 1000, &client, &LiveKissClient::Connect);
-        retrySeconds = std::min(2 * retrySeconds, kLastRetrySeconds);
+    QObject::connect(&client, &LiveKissClient::dataReceived, [&] { delay.DataReceived(); });
+    QObject::connect(&client, &LiveKissClient::connectionEnded, [&](const QString& reason) {
+        PrintError(reason);
+        const int seconds = delay.Next();
+        PrintError(QStringLiteral("connecting again in %1 s").arg(seconds));
+        QTimer::singleShot(seconds * 1000, &client, &LiveKissClient::Connect);
     });
-    QObject::connect(&client, &LiveKissClient::statusShown, [](const QString& text) {
-        if (!text.contains(QStringLiteral(" bytes has been added to "))) {
-            PrintError(text);
+    // Every fault the window's status line would show; the line of each
+    // logged frame stays quiet.
+    QObject::connect(&client, &LiveKissClient::problemShown, &PrintError);
+    bool storeFullSaid = false;
+    QObject::connect(&client, &LiveKissClient::storeFull, [&] {
+        if (!storeFullSaid) {
+            storeFullSaid = true;
+            PrintError(StoreFullMessage() + QStringLiteral("; they are still logged"));
         }
     });
     QObject::connect(&client, &LiveKissClient::recordCounted, [&](int n) {
@@ -76,12 +131,18 @@ int RunLiveMode(const CliOptions& options) {
         std::signal(SIGTERM, OnSignal);
     }
     if (options.duration) {
-        QTimer::singleShot(static_cast<int>(*options.duration * 1000),
-                           [] { QCoreApplication::quit(); });
+        const auto ms = static_cast<qint64>(std::ceil(*options.duration * 1000));
+        QuitAt(QDeadlineTimer(std::chrono::milliseconds(ms)));
     }
 
     WriteOut(CsvHeader());
-    PrintError(QStringLiteral("connecting to %1, logging to %2").arg(address, logFolder));
+    // Said before the first frame: where the log goes when the folder
+    // asked for cannot take it.
+    if (const QString notice = client.PrepareLogFolder(); !notice.isEmpty()) {
+        PrintError(notice);
+    }
+    PrintError(QStringLiteral("connecting to %1, logging to %2")
+                   .arg(address, client.Log().ActiveFolder()));
     client.Connect();
     QCoreApplication::exec();
     client.Disconnect();

@@ -41,8 +41,10 @@ void PlotChannel(const RecordStore& store, MainWindowElements& window, int chann
     if (store.RecordCount == 0) {
         return;
     }
-    window.ShowChart(
-        BuildChartData(store, channel, window.Option1Caption(channel), window.Check1Checked()));
+    if (window.ShowsChart()) {
+        window.ShowChart(
+            BuildChartData(store, channel, window.Option1Caption(channel), window.Check1Checked()));
+    }
     // The grid keeps showing the record the counter names, so that the grid,
     // the counter and a TLM report written now all agree.
     ShowRecordAtNavigator(store, window);

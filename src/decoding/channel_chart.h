@@ -28,8 +28,9 @@ QString TimeOfDayLabel(const QString& rxTime);
 
 ChartData BuildChartData(const RecordStore& store, int channel, const QString& legend, bool bars);
 
-// Redraws the chart of the channel over all counted records, then shows the
-// navigator's record again. With no record nothing happens.
+// Redraws the chart of the channel over all counted records (on a window
+// that shows one), then shows the navigator's record again. With no record
+// nothing happens.
 void PlotChannel(const RecordStore& store, MainWindowElements& window, int channel);
 
 }  // namespace orventa

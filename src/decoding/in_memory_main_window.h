@@ -52,6 +52,7 @@ class InMemoryMainWindow : public MainWindowElements {
     void SetFrame1Caption(const QString& text) override { frame1Caption = text; }
     bool Check1Checked() const override { return check1Checked; }
     void ShowChart(const ChartData& data) override;
+    bool ShowsChart() const override { return showsChart; }
 
     void SetLabel2Caption(const QString& text) override { label2 = text; }
     void SetCommand1Visible(bool visible) override { command1Visible = visible; }
@@ -79,6 +80,9 @@ class InMemoryMainWindow : public MainWindowElements {
     QString label4;
     QString frame1Caption;
     bool check1Checked = true;
+    // No chart is built unless a test asks for one: the headless decoder
+    // never looks at it.
+    bool showsChart = false;
     ChartData chart;
     int chartDraws = 0;
     QString label2;

@@ -64,6 +64,8 @@ class MainWindowElements {
     // Check1: checked means bars, unchecked a line.
     virtual bool Check1Checked() const = 0;
     virtual void ShowChart(const ChartData& chart) = 0;
+    // A window that shows no chart lets the chart data go unbuilt.
+    virtual bool ShowsChart() const { return true; }
 
     // --- Label2, the server address and then the connection state ---
     virtual void SetLabel2Caption(const QString& text) = 0;

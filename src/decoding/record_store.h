@@ -78,8 +78,7 @@ class RecordStore {
     // Reset and by a new connection, so the message comes once per import.
     bool StoreFullReported = false;
 
-    // Number formatting of the two-decimal display texts: the user's locale,
-    // without group separators.
+    // The user's locale, whose decimal mark the two-decimal display texts take.
     QLocale DisplayLocale;
 };
 

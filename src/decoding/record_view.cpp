@@ -7,6 +7,21 @@
 
 namespace orventa {
 
+namespace {
+
+// The locale's decimal mark. Arabic and Persian locales name U+066B, which
+// belongs to their own digits; beside Latin digits they write ".", which
+// also keeps a TLM report (one byte per character) free of "?".
+QChar DecimalMark(const QLocale& locale) {
+    const QString mark = locale.decimalPoint();
+    if (mark.size() == 1 && mark[0].unicode() < 0x100) {
+        return mark[0];
+    }
+    return u'.';
+}
+
+}  // namespace
+
 std::optional<QString> ChannelDisplayText(int channel, double value, const QLocale& locale) {
     const ChannelInfo& info = Channel(channel);
     switch (info.rule) {
@@ -19,8 +34,15 @@ std::optional<QString> ChannelDisplayText(int channel, double value, const QLoca
             return std::nullopt;
         case DisplayRule::WholeNumber:
             return QString::number(std::floor(value) + 0.0, 'f', 0);  // never "-0"
-        case DisplayRule::TwoDecimals:
-            return locale.toString(value, 'f', 2);
+        case DisplayRule::TwoDecimals: {
+            // The locale chooses the decimal mark only: its own digits and
+            // minus sign (U+2212 in Swedish) would not survive a TLM report.
+            QString text = QString::number(value, 'f', 2);
+            if (const QChar mark = DecimalMark(locale); mark != u'.') {
+                text.replace(u'.', mark);
+            }
+            return text;
+        }
     }
     return std::nullopt;
 }

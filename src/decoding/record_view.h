@@ -11,8 +11,9 @@ namespace orventa {
 class MainWindowElements;
 
 // The display text of a channel value: an enumeration name, a whole number
-// (rounded down) or two decimals in the locale's number format. No value
-// for an enumeration code without a name: the box then keeps its text.
+// (rounded down) or two decimals with the locale's decimal mark (digits and
+// minus sign as in the C locale). No value for an enumeration code without a
+// name: the box then keeps its text.
 std::optional<QString> ChannelDisplayText(int channel, double value, const QLocale& locale);
 
 // Writes slot n into the channel grid and the two timestamp lines. n = 0,

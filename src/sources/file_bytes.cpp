@@ -1,10 +1,69 @@
 #include "file_bytes.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace orventa {
+
+namespace {
+
+// The number of names the file has; 1 when that cannot be told.
+nlink_t LinkCount(const QString& path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
+        return 1;
+    }
+    return status.st_nlink;
+}
+
+QString ThroughTemporaryFile(QSaveFile& file, const QByteArray& content) {
+    if (file.write(content) != content.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return reason.isEmpty() ? QStringLiteral("write failed") : reason;
+    }
+    if (!file.commit()) {
+        const QString reason = file.errorString();
+        return reason.isEmpty() ? QStringLiteral("commit failed") : reason;
+    }
+    return {};
+}
+
+QString InPlace(const QString& path, const QByteArray& content) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+        return file.errorString();
+    }
+    const QByteArray before = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        return file.errorString();
+    }
+    QString reason;
+    if (!file.seek(0) || file.write(content) != content.size() || !file.flush()) {
+        reason = file.errorString();
+    } else if (::fsync(file.handle()) != 0) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    } else if (!file.resize(content.size())) {
+        reason = file.errorString();
+    }
+    if (reason.isEmpty()) {
+        return {};
+    }
+    // The old text back, so that the file is not left half converted.
+    const bool restored = file.seek(0) && file.write(before) == before.size() &&
+                          file.resize(before.size()) && file.flush();
+    return reason + (restored ? QStringLiteral("; the file is as it was")
+                              : QStringLiteral("; the file may be left half converted"));
+}
+
+}  // namespace
 
 QString ReadFileBytes(const QString& path, QByteArray& content) {
     content.clear();
@@ -29,6 +88,24 @@ QString ReadFileBytes(const QString& path, QByteArray& content) {
         return reason;
     }
     return {};
+}
+
+QString ReplaceFileContent(const QString& path, const QByteArray& content) {
+    // A rename would give the other names of the file the old text.
+    if (LinkCount(path) <= 1) {
+        // QSaveFile writes a temporary file beside the target and renames it
+        // over the target on commit; the target keeps its permissions.
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            const QString reason = ThroughTemporaryFile(file, content);
+            return reason.isEmpty() ? reason
+                                    : QStringLiteral("through a temporary file: ") + reason;
+        }
+        // No temporary file beside it: most likely a folder the user cannot
+        // write, while the file itself may well be writable.
+    }
+    const QString reason = InPlace(path, content);
+    return reason.isEmpty() ? reason : QStringLiteral("in place: ") + reason;
 }
 
 }  // namespace orventa

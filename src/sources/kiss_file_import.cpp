@@ -12,14 +12,12 @@
 namespace orventa {
 
 void DecodeKissStream(RecordStore& store, MainWindowElements& window, const QByteArray& content) {
-    for (QByteArrayView piece : SplitKissStream(content)) {
-        if (piece.isEmpty()) {
-            continue;
-        }
+    // Piece by piece, without a list of them: memory follows the frames.
+    ForEachKissPiece(content, [&](QByteArrayView piece) {
         const QByteArray frame = UnescapeKissFrame(piece);
-        if (frame[0] == kTimestampCommand) {
+        if (IsKissTimestampFrame(frame)) {
             TimestampFromKissFrame(store, frame);
-            continue;
+            return;
         }
         store.CurrentFrameHex.resize(0);  // keeps its buffer for the next frame
         AppendHexDigits(store.CurrentFrameHex, frame.constData() + 1, frame.size() - 1);
@@ -27,7 +25,7 @@ void DecodeKissStream(RecordStore& store, MainWindowElements& window, const QByt
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(frame.constData());
             DecodeBeaconFrame(store, window, std::span(bytes + 1, kBeaconFrameLength));
         }
-    }
+    });
 }
 
 QString ReadKissFile(RecordStore& store, MainWindowElements& window, const QString& path) {

@@ -9,9 +9,10 @@ namespace orventa {
 
 class MainWindowElements;
 
-// Decodes every beacon of a KISS byte stream: timestamp frames set
-// CurrentRxTime, data frames of 240 bytes (command byte and beacon) go to
-// the decoder, every other data frame only sets CurrentFrameHex.
+// Decodes every beacon of a KISS byte stream: timestamp frames (as
+// IsKissTimestampFrame tells them) set CurrentRxTime, data frames of 240
+// bytes (command byte and beacon) go to the decoder, every other data frame
+// only sets CurrentFrameHex.
 void DecodeKissStream(RecordStore& store, MainWindowElements& window, const QByteArray& content);
 
 // Reads one KISS log file whole and decodes it, then selects channel 0 and

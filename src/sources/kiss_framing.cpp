@@ -5,17 +5,15 @@
 
 namespace orventa {
 
+namespace {
+constexpr qsizetype kMillisecondTimestampLength = 9;
+// "UTC" must follow the 24 characters of the time text, command byte included.
+constexpr qsizetype kFirstUtcIndex = 24;
+}  // namespace
+
 QList<QByteArrayView> SplitKissStream(QByteArrayView bytes) {
     QList<QByteArrayView> pieces;
-    qsizetype start = bytes.indexOf(kFend);
-    if (start < 0) {
-        return pieces;
-    }
-    for (qsizetype end = bytes.indexOf(kFend, start + 1); end >= 0;
-         end = bytes.indexOf(kFend, start + 1)) {
-        pieces.append(bytes.sliced(start + 1, end - start - 1));
-        start = end;
-    }
+    ForEachKissPiece(bytes, [&pieces](QByteArrayView piece) { pieces.append(piece); });
     return pieces;
 }
 
@@ -60,8 +58,16 @@ QString KissMillisecondTimestampText(quint64 millisecondsSince1970) {
     return text + u'.' + MillisecondDigits(seconds) + QStringLiteral(" UTC");
 }
 
+bool IsKissTimestampFrame(QByteArrayView frame) {
+    if (frame.isEmpty() || frame[0] != kTimestampCommand) {
+        return false;
+    }
+    return frame.size() == kMillisecondTimestampLength ||
+           frame.indexOf(QByteArrayView("UTC")) >= kFirstUtcIndex;
+}
+
 void TimestampFromKissFrame(RecordStore& store, const QByteArray& frame) {
-    if (frame.size() == 9) {
+    if (frame.size() == kMillisecondTimestampLength) {
         quint64 milliseconds = 0;
         for (int i = 1; i < 9; ++i) {
             milliseconds = (milliseconds << 8) | static_cast<quint8>(frame[i]);
@@ -71,8 +77,8 @@ void TimestampFromKissFrame(RecordStore& store, const QByteArray& frame) {
     }
     // The 24 characters before "UTC" must exist, counting the command byte.
     const qsizetype utc = frame.indexOf("UTC");
-    if (utc >= 24) {
-        store.CurrentRxTime = QString::fromLatin1(frame.mid(utc - 24, 27));
+    if (utc >= kFirstUtcIndex) {
+        store.CurrentRxTime = QString::fromLatin1(frame.mid(utc - kFirstUtcIndex, 27));
     }
 }
 

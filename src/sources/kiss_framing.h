@@ -16,9 +16,27 @@ inline constexpr char kTfesc = '\xDD';  // after FESC: a data byte 0xDB
 inline constexpr char kTimestampCommand = '\x09';
 inline constexpr int kTimestampRecordLength = 30;
 
-// The pieces between the first and the last FEND, empty ones included.
-// Bytes before the first FEND and a tail without its closing FEND are not
-// returned. The pieces point into the given bytes, which must outlive them.
+// Calls visit(piece) for every piece between the first and the last FEND,
+// in order. Bytes before the first FEND and a tail without its closing FEND
+// belong to no piece; back-to-back FENDs give no (empty) piece, so a stream
+// of delimiters costs nothing. The pieces point into the given bytes.
+template <class Visit>
+void ForEachKissPiece(QByteArrayView bytes, Visit&& visit) {
+    qsizetype start = bytes.indexOf(kFend);
+    if (start < 0) {
+        return;
+    }
+    for (qsizetype end = bytes.indexOf(kFend, start + 1); end >= 0;
+         end = bytes.indexOf(kFend, start + 1)) {
+        if (end > start + 1) {
+            visit(bytes.sliced(start + 1, end - start - 1));
+        }
+        start = end;
+    }
+}
+
+// The pieces of ForEachKissPiece as a list. They point into the given
+// bytes, which must outlive them.
 QList<QByteArrayView> SplitKissStream(QByteArrayView bytes);
 
 // Undoes FESC TFEND (to 0xC0), then FESC TFESC (to 0xDB); in this order, so
@@ -28,6 +46,14 @@ QByteArray UnescapeKissFrame(QByteArrayView piece);
 // A received chunk taken as one frame: every FEND removed, escapes undone,
 // the command byte dropped.
 QByteArray UnescapeKissChunk(const QByteArray& chunk);
+
+// Whether an unescaped frame is a timestamp record: command byte 0x09 and
+// either exactly nine bytes, or "UTC" after at least 24 other bytes (the
+// command byte counted), so that it yields a time. Every other frame, also
+// one with command byte 0x09, is a data frame; the file import and the live
+// client both tell them apart by this rule, so that a log reads back as the
+// records counted live.
+bool IsKissTimestampFrame(QByteArrayView frame);
 
 // Sets CurrentRxTime from an unescaped timestamp frame (first byte 0x09):
 // nine bytes hold milliseconds since 1970 (UTC), most significant first;

@@ -90,6 +90,10 @@ void LiveKissClient::SetFallbackLogFolder(const QString& folder) {
     log_.SetFallbackFolder(folder);
 }
 
+QString LiveKissClient::PrepareLogFolder() {
+    return log_.PrepareFolder();
+}
+
 void LiveKissClient::SetClock(Clock clock) {
     clock_ = std::move(clock);
 }
@@ -173,7 +177,7 @@ void LiveKissClient::Disconnect() {
     errorText_.clear();
     socket_->abort();
     if (const qsizetype dropped = splitter_.Reset(); dropped > 0) {
-        Status(QStringLiteral("Connection closed: ") + DroppedBytesText(dropped));
+        Problem(QStringLiteral("Connection closed: ") + DroppedBytesText(dropped));
     }
     EmitStateIfChanged();
 }
@@ -264,12 +268,15 @@ void LiveKissClient::HandleBytes(QByteArrayView bytes) {
     // keeps the record he is looking at.
     const int countBefore = store_.RecordCount;
     const bool following = countBefore == 0 || window_.HScroll1Value() >= countBefore;
+    if (!bytes.isEmpty()) {
+        emit dataReceived();
+    }
     for (const QByteArray& raw : splitter_.Feed(bytes)) {
         HandleFrame(raw);
     }
     if (const qsizetype dropped = splitter_.TakeOversizeDroppedBytes(); dropped > 0) {
-        Status(ClientMessage(QString::number(dropped) +
-                             QStringLiteral(" bytes without a frame end were dropped")));
+        Problem(ClientMessage(QString::number(dropped) +
+                              QStringLiteral(" bytes without a frame end were dropped")));
     }
     // A read that added no record (part of a frame, a short frame, a
     // timestamp, a full store) moves nothing and redraws nothing.
@@ -294,7 +301,10 @@ void LiveKissClient::HandleFrame(const QByteArray& raw) {
     // Decoding comes before logging: a log that cannot be written loses no record.
     int counted = 0;
     bool refusedAsFull = false;
-    if (payload.size() == kBeaconFrameLength) {
+    const bool fullSaidBefore = store_.StoreFullReported;
+    // A timestamp record is logged but never decoded, as the KISS import
+    // reads it back; a 0x09 frame that is no timestamp is data there too.
+    if (payload.size() == kBeaconFrameLength && !IsKissTimestampFrame(unescaped)) {
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(payload.data());
         if (DecodeBeaconFrame(store_, window_, std::span(bytes, kBeaconFrameLength))) {
             counted = store_.RecordCount;
@@ -306,13 +316,22 @@ void LiveKissClient::HandleFrame(const QByteArray& raw) {
     QByteArray received;
     received.reserve(raw.size() + 2);
     received.append(kFend).append(raw).append(kFend);
-    QString message = log_.Append(store_, rxTime, received).message;
+    const LiveKissLog::Outcome logged = log_.Append(store_, rxTime, received);
+    QString message = logged.message;
     if (refusedAsFull) {
         // Said with every such frame, so that the log's growth and the reason
         // nothing changes on screen stay visible together.
         message += QStringLiteral("; store full (%1 records): not shown").arg(kRecordCapacity);
     }
     Status(message);
+    if (!logged.written) {
+        emit problemShown(logged.message);
+    } else if (!logged.notice.isEmpty()) {
+        emit problemShown(logged.notice);
+    }
+    if (refusedAsFull && !fullSaidBefore) {
+        emit storeFull();
+    }
     if (counted > 0) {
         emit recordCounted(counted);
     }
@@ -338,6 +357,11 @@ void LiveKissClient::RefreshWindow(bool followNewest) {
 void LiveKissClient::Status(const QString& text) {
     window_.ShowStatus(text);
     emit statusShown(text);
+}
+
+void LiveKissClient::Problem(const QString& text) {
+    Status(text);
+    emit problemShown(text);
 }
 
 void LiveKissClient::EmitStateIfChanged() {

@@ -63,6 +63,9 @@ class LiveKissClient : public QObject {
     void SetLogFolder(const QString& folder);
     void SetFallbackLogFolder(const QString& folder);
     const LiveKissLog& Log() const { return log_; }
+    // LiveKissLog::PrepareFolder(): creates a missing log folder, or moves
+    // the log to the fallback folder before any frame; says where, if so.
+    QString PrepareLogFolder();
     // Read once per logged frame; UtcNowText unless set.
     void SetClock(Clock clock);
 
@@ -93,8 +96,17 @@ class LiveKissClient : public QObject {
     void connectionEnded(const QString& reason);
     // Slot n of the store has just been counted.
     void recordCounted(int n);
+    // The connection delivered bytes.
+    void dataReceived();
     // Every text the client writes into the status line.
     void statusShown(const QString& text);
+    // A fault that the status line has just said, in a text of its own: the
+    // log could not be written or moved to the fallback folder, bytes were
+    // dropped. The reasons a connection ends come with connectionEnded().
+    void problemShown(const QString& text);
+    // The first frame of this connection that the full store refused; the
+    // status line says so with every such frame.
+    void storeFull();
 
   private:
     void OnReadyRead();
@@ -106,6 +118,7 @@ class LiveKissClient : public QObject {
     void ScheduleEnd();
     void FinishConnection();
     void Status(const QString& text);
+    void Problem(const QString& text);  // the status line and problemShown()
     void EmitStateIfChanged();
 
     RecordStore& store_;

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryFile>
 #include <memory>
 
 #include "kiss_framing.h"
@@ -10,12 +11,30 @@ namespace orventa {
 
 namespace {
 
-// Opens the file for appending, creating it when missing; empty text, or why not.
-QString OpenForAppend(QFile& file) {
+// Opens the file for appending, creating it and its folder when missing;
+// empty text, or why not.
+QString OpenForAppend(QFile& file, const QString& folder) {
+    if (!QDir().mkpath(folder)) {
+        return QStringLiteral("the folder cannot be created");
+    }
     if (file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         return {};
     }
     return file.errorString();
+}
+
+// Empty text, or why no file can be created in the folder (created first
+// when it is missing).
+QString TryFolder(const QString& folder) {
+    if (!QDir().mkpath(folder)) {
+        return QStringLiteral("the folder cannot be created");
+    }
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".orventa-probe-XXXXXX")));
+    return probe.open() ? QString() : probe.errorString();
+}
+
+QString FallbackNotice(const QString& folder, const QString& fallbackFolder) {
+    return folder + QStringLiteral(" cannot be written: the log goes to ") + fallbackFolder;
 }
 
 // Empty text, or why the record and the frame could not both be written.
@@ -55,27 +74,42 @@ QString LiveKissLog::FileName(const QString& utcTimestampText) {
     return utcTimestampText.left(10) + QStringLiteral("_orventa.kss");
 }
 
+QString LiveKissLog::PrepareFolder() {
+    usingFallback_ = false;
+    const QString reason = TryFolder(folder_);
+    if (reason.isEmpty()) {
+        return {};
+    }
+    if (fallbackFolder_.isEmpty()) {
+        return folder_ + QStringLiteral(" cannot be written: ") + reason;
+    }
+    const QString fallbackReason = TryFolder(fallbackFolder_);
+    if (!fallbackReason.isEmpty()) {
+        return folder_ + QStringLiteral(" cannot be written: ") + reason +
+               QStringLiteral(", nor ") + fallbackFolder_ + QStringLiteral(": ") + fallbackReason;
+    }
+    usingFallback_ = true;
+    return FallbackNotice(folder_, fallbackFolder_);
+}
+
 LiveKissLog::Outcome LiveKissLog::Append(RecordStore& store, const QString& utcTimestampText,
                                          QByteArrayView frame) {
     const QString name = FileName(utcTimestampText);
     QString path = QDir(ActiveFolder()).filePath(name);
     auto file = std::make_unique<QFile>(path);
-    QString reason = OpenForAppend(*file);
+    QString reason = OpenForAppend(*file, ActiveFolder());
     QString notice;
     if (!reason.isEmpty() && !usingFallback_ && !fallbackFolder_.isEmpty()) {
         const QString fallbackPath = QDir(fallbackFolder_).filePath(name);
         auto fallback = std::make_unique<QFile>(fallbackPath);
-        const QString fallbackReason = QDir().mkpath(fallbackFolder_)
-                                           ? OpenForAppend(*fallback)
-                                           : QStringLiteral("the folder cannot be created");
+        const QString fallbackReason = OpenForAppend(*fallback, fallbackFolder_);
         if (!fallbackReason.isEmpty()) {
             return {false, path,
                     NotWrittenMessage(path, reason) + QStringLiteral(", nor ") + fallbackPath +
                         QStringLiteral(": ") + fallbackReason};
         }
         usingFallback_ = true;
-        notice = QStringLiteral(" (") + folder_ +
-                 QStringLiteral(" cannot be written: the log goes to ") + fallbackFolder_ + u')';
+        notice = FallbackNotice(folder_, fallbackFolder_);
         path = fallbackPath;
         file = std::move(fallback);
         reason.clear();
@@ -86,9 +120,12 @@ LiveKissLog::Outcome LiveKissLog::Append(RecordStore& store, const QString& utcT
     if (!reason.isEmpty()) {
         return {false, path, NotWrittenMessage(path, reason)};
     }
-    return {true, path,
-            QString::number(frame.size()) + QStringLiteral(" bytes has been added to ") + path +
-                notice};
+    QString message =
+        QString::number(frame.size()) + QStringLiteral(" bytes has been added to ") + path;
+    if (!notice.isEmpty()) {
+        message += QStringLiteral(" (") + notice + u')';
+    }
+    return {true, path, message, notice};
 }
 
 }  // namespace orventa

@@ -12,9 +12,10 @@ namespace orventa {
 // 30-byte timestamp record of its reception time, so that importing the log
 // gives the same records as the live reception did.
 //
-// The log folder is the program's folder. An installed program usually sits
-// in a folder the user cannot write; the log then goes to the fallback folder
-// (the user's data folder for the program) from that frame on.
+// The log folder is the program's folder, or one the user names; a missing
+// folder is created with its parents. An installed program usually sits in a
+// folder the user cannot write; the log then goes to the fallback folder (the
+// user's data folder for the program) from that frame on.
 class LiveKissLog {
   public:
     LiveKissLog(const QString& folder, const QString& fallbackFolder);
@@ -30,10 +31,19 @@ class LiveKissLog {
     // "yyyy-MM-dd_orventa.kss" of a 23-character UTC timestamp text.
     static QString FileName(const QString& utcTimestampText);
 
+    // Creates the log folder when it is missing and tries a file in it;
+    // when that fails, the log goes to the fallback folder from now on.
+    // Returns what the user must be told: empty, or where the log goes
+    // instead (and why it cannot go anywhere, when that is so).
+    QString PrepareFolder();
+
     struct Outcome {
         bool written = false;
         QString path;     // the file written, or the one that could not be
         QString message;  // for the status line
+        // Set when this frame moved the log to the fallback folder: "FOLDER
+        // cannot be written: the log goes to FALLBACK", as the message ends.
+        QString notice = {};
     };
 
     // Appends the timestamp record of the given reception time (which then

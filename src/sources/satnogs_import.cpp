@@ -3,7 +3,6 @@
 #include <QByteArrayView>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringView>
 #include <algorithm>
 #include <array>
@@ -22,6 +21,7 @@ namespace {
 constexpr qsizetype kRxTimeLength = 19;
 constexpr qsizetype kHexStart = 20;  // zero-based; character 20 is the separator
 constexpr int kProgressStep = 100;
+constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
 
 // The text cut at every CR LF; an empty text has no pieces.
 QList<QByteArray> SplitAtCrLf(const QByteArray& content) {
@@ -78,25 +78,6 @@ QByteArray RepairLineEnds(const QByteArray& content) {
     return repaired;
 }
 
-QString ReplaceFileContent(const QString& path, const QByteArray& content) {
-    // QSaveFile writes a temporary file beside the target and renames it
-    // over the target on commit; the target keeps its permissions.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return file.errorString();
-    }
-    if (file.write(content) != content.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason.isEmpty() ? QStringLiteral("write failed") : reason;
-    }
-    if (!file.commit()) {
-        const QString reason = file.errorString();
-        return reason.isEmpty() ? QStringLiteral("commit failed") : reason;
-    }
-    return {};
-}
-
 QList<QByteArray> RemoveAdjacentDuplicates(const QList<QByteArray>& pieces,
                                            const std::function<void(int)>& afterEach) {
     if (pieces.size() < 2) {
@@ -119,7 +100,10 @@ void ReadSatnogsCsv(RecordStore& store, MainWindowElements& window, const QByteA
     window.SetBusyPointer(true);
     window.ProcessPendingEvents();
 
-    const QList<QByteArray> pieces = SplitAtCrLf(content);
+    // An export saved by a spreadsheet may begin with a byte-order mark; the
+    // fixed columns of the first line start behind it.
+    const QByteArray text = content.startsWith(kUtf8ByteOrderMark) ? content.sliced(3) : content;
+    const QList<QByteArray> pieces = SplitAtCrLf(text);
     const qsizetype crLfCount = pieces.size() - 1;
     window.AppendDebugLine(QStringLiteral("records from SatNOGS: ") + QString::number(crLfCount));
 
@@ -143,9 +127,11 @@ void ReadSatnogsCsv(RecordStore& store, MainWindowElements& window, const QByteA
                            QString::number(highestIndex));
 
     // An export starts with its newest frame: walking from the end of the
-    // file makes the oldest frame the first record.
+    // file makes the oldest frame the first record. The progress counter
+    // names the kept lines from the one before the last down to 1, the
+    // lines that are decoded in every case.
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
-        if (i % kProgressStep == 0) {
+        if (i % kProgressStep == 0 && i >= 1 && i < highestIndex) {
             window.ShowCounterText(QString::number(i));
             window.ProcessPendingEvents();
         }
@@ -167,7 +153,8 @@ FileOutcome ReadSatnogsFile(RecordStore& store, MainWindowElements& window, cons
     if (mayRewrite && repaired.size() != content.size()) {
         const QString reason = write(path, repaired);
         if (!reason.isEmpty()) {
-            return {reason, true, QStringLiteral(": cannot convert line ends: ") + reason};
+            // The reason begins with the way the file was rewritten.
+            return {reason, true, QStringLiteral(": cannot convert line ends ") + reason};
         }
     }
 

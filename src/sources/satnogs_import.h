@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "decoding/record_store.h"
+#include "file_bytes.h"
 #include "import_command.h"
 
 namespace orventa {
@@ -21,12 +22,6 @@ class MainWindowElements;
 // The text with every LF turned into CR LF when it holds no CR LF at all;
 // otherwise, and for text without any LF, the text unchanged.
 QByteArray RepairLineEnds(const QByteArray& content);
-
-// Replaces the file's content without ever leaving it half written: the
-// text goes to a temporary file in the same folder, which then takes the
-// file's place, keeping its permissions. Returns an empty text, or why the
-// file could not be replaced (the file is then as it was).
-QString ReplaceFileContent(const QString& path, const QByteArray& content);
 
 // Lines 1.. of the file (entry 0 of the result is line 1), every run of
 // identical consecutive lines cut to its first line. Fewer than two lines
@@ -50,8 +45,8 @@ using ContentWriter = std::function<QString(const QString& path, const QByteArra
 // mended text is written back to the file only when mayRewrite is set;
 // otherwise it is used in memory alone. A file that cannot be read counts
 // as empty and its reason is returned as the failure. When the file cannot
-// be rewritten, nothing of it is decoded, the status line says why and the
-// outcome ends the command.
+// be rewritten, nothing of it is decoded, the status line says which way the
+// rewrite took and why it failed, and the outcome ends the command.
 FileOutcome ReadSatnogsFile(RecordStore& store, MainWindowElements& window, const QString& path,
                             bool mayRewrite, const ContentWriter& write = ReplaceFileContent);
 

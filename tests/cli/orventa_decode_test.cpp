@@ -1,49 +1,29 @@
+// orventa-decode on files: CSV, display texts, TLM reports.
+
 #include <gtest/gtest.h>
 
-#include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QTcpServer>
-#include <QTcpSocket>
+#include <QSet>
 #include <QTemporaryDir>
-#include <QThread>
-#include <charconv>
 
-#include "decoding/beacon_decoder.h"
+#include "decode_run.h"
+#include "decoding/record_store.h"
 #include "support/files.h"
 #include "support/frames.h"
+#include "support/known_beacon.h"
 
 namespace orventa {
 namespace {
 
+using testing::Decode;
+using testing::DecodeRun;
 using testing::KissDataFrame;
 using testing::KissMillisecondTimestamp;
 using testing::KissTextTimestamp;
+using testing::KnownBeacon;
+using testing::KnownValues;
+using testing::Lines;
 using testing::PatternBeacon;
-
-struct DecodeRun {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-DecodeRun Decode(const QStringList& args, const QString& locale = QStringLiteral("C")) {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("LC_ALL"), locale);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(ORVENTA_DECODE_PATH), args);
-    process.waitForFinished(30000);
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-QList<QByteArray> Lines(const QByteArray& csv) {
-    QList<QByteArray> lines = csv.split('\n');
-    if (!lines.isEmpty() && lines.last().isEmpty()) {
-        lines.removeLast();
-    }
-    return lines;
-}
 
 class OrventaDecodeTest : public ::testing::Test {
   protected:
@@ -74,14 +54,14 @@ TEST_F(OrventaDecodeTest, UsageErrorsAndHelp) {
 // frame before any timestamp, both timestamp forms, escaped delimiter bytes,
 // a short frame, and a last frame cut off without its closing delimiter.
 TEST_F(OrventaDecodeTest, DecodesAMessyLogEndToEnd) {
-    auto escaped = PatternBeacon(1);
-    testing::Put(escaped, 100, {0xC0, 0xDB, 0xDB, 0xDC});
+    constexpr std::uint32_t kEscapedCount = 0xC0DBDCDD;  // C0 DB DC DD in the frame
     const std::vector<std::uint8_t> shortFrame(238, 0x55);
-    const QByteArray log =
-        QByteArray("garbage\x01\x02", 9) + KissDataFrame(PatternBeacon(0)) +
-        KissTextTimestamp("2021-02-03 09:47:55.411 UTC") + KissDataFrame(escaped) +
-        KissDataFrame(shortFrame) + KissMillisecondTimestamp(1612345675411ULL + 3600000) +
-        KissDataFrame(PatternBeacon(2), '\x10') + KissDataFrame(PatternBeacon(3)).chopped(1);
+    const QByteArray log = QByteArray("garbage\x01\x02", 9) + KissDataFrame(KnownBeacon(0)) +
+                           KissTextTimestamp("2021-02-03 09:47:55.411 UTC") +
+                           KissDataFrame(KnownBeacon(kEscapedCount)) + KissDataFrame(shortFrame) +
+                           KissMillisecondTimestamp(1612345675411ULL + 3600000) +
+                           KissDataFrame(KnownBeacon(2), '\x10') +
+                           KissDataFrame(KnownBeacon(3)).chopped(1);
     const QString path = Write(QStringLiteral("log.kss"), log);
 
     const DecodeRun run = Decode({path});
@@ -99,27 +79,24 @@ TEST_F(OrventaDecodeTest, DecodesAMessyLogEndToEnd) {
     EXPECT_EQ(header[2 + 27], "27 PA Temp [C]");  // repeated captions, unique by number
     EXPECT_EQ(QSet<QByteArray>(header.begin(), header.end()).size(), header.size());
 
+    // The values come from the table worked out by hand.
     const struct {
         const char* rxTime;
-        std::vector<std::uint8_t> frame;
+        std::uint32_t count;
     } expected[] = {
-        {"", PatternBeacon(0)},
-        {"2021-02-03 09:47:55.411 UTC", escaped},
-        {"2021-02-03 10:47:55.411 UTC", PatternBeacon(2)},
+        {"", 0},
+        {"2021-02-03 09:47:55.411 UTC", kEscapedCount},
+        {"2021-02-03 10:47:55.411 UTC", 2},
     };
     for (int r = 0; r < 3; ++r) {
+        SCOPED_TRACE(r + 1);
         const QList<QByteArray> fields = lines[r + 1].split(',');
         ASSERT_EQ(fields.size(), 2 + kChannelCount);
         EXPECT_EQ(fields[0], QByteArray::number(r + 1));
         EXPECT_EQ(fields[1], expected[r].rxTime);
-        const auto values = testing::DecodedValues(expected[r].frame);
-        for (int ch = 0; ch < kChannelCount; ++ch) {
-            const QByteArray& text = fields[2 + ch];
-            double parsed = 0;
-            const auto result = std::from_chars(text.begin(), text.end(), parsed);
-            ASSERT_EQ(result.ptr, text.end()) << text.constData();
-            EXPECT_EQ(parsed, values[ch]) << "record " << r + 1 << " channel " << ch;
-        }
+        const auto values = KnownValues(expected[r].count);
+        EXPECT_EQ(testing::RowValues(lines[r + 1]),
+                  std::vector<double>(values.begin(), values.end()));
     }
 }
 
@@ -141,23 +118,55 @@ TEST_F(OrventaDecodeTest, SortsFilesIgnoringCaseAndReportsUnreadableOnes) {
     EXPECT_TRUE(lines[2].startsWith("2,2021-02-04 00:00:01.000 UTC,"));
 }
 
-TEST_F(OrventaDecodeTest, DisplayWritesTheGridTextsInTheUsersLocale) {
-    auto frame = testing::BeaconFrame();
-    testing::Put(frame, 38, {3});            // SW Mode OPERATIONAL
-    testing::Put(frame, 92, {0x00, 0x00});   // Coil X Curr -515
-    testing::Put(frame, 112, {0x04, 0x8F});  // Temp raw -0.24 -> -1
-    const QString path = Write(QStringLiteral("one.kss"), KissDataFrame(frame));
+struct LocaleCase {
+    const char* locale;
+    char decimalMark;
+};
 
-    const QList<QByteArray> german =
-        Lines(Decode({QStringLiteral("--display"), path}, QStringLiteral("de_DE.UTF-8")).out);
-    ASSERT_EQ(german.size(), 2);
-    EXPECT_TRUE(german[1].startsWith("1,,OPERATIONAL,FIRST START,"));
-    EXPECT_TRUE(german[1].contains(",\"-515,00\","));  // quoted: holds the decimal comma
-    EXPECT_TRUE(german[1].contains(",-1,"));
+// The user's locale chooses the decimal mark of the texts and nothing else:
+// no minus sign U+2212 (Swedish) or Arabic digits in the CSV or in the TLM
+// report, which holds one byte per character. The stored values never
+// follow the locale.
+TEST_F(OrventaDecodeTest, DisplayTextsAndReportsTakeOnlyTheDecimalMarkFromTheLocale) {
+    const QString path = Write(QStringLiteral("one.kss"), KissDataFrame(KnownBeacon()));
+    const QByteArray valuesInC = Decode({path}).out;
+    const LocaleCase cases[] = {
+        {"C", '.'},
+        {"de_DE.UTF-8", ','},
+        {"sv_SE.UTF-8", ','},
+        {"ar_EG.UTF-8", '.'},
+    };
+    for (const LocaleCase& c : cases) {
+        SCOPED_TRACE(c.locale);
+        const QString locale = QString::fromLatin1(c.locale);
+        // The grid's texts as the table has them, with the locale's mark;
+        // a field holding a comma is quoted.
+        QByteArray row = "1,";
+        for (const testing::ChannelCase& channel : testing::KnownChannelCases()) {
+            QByteArray text(channel.text);
+            text.replace('.', c.decimalMark);
+            row += ',' + (text.contains(',') ? '"' + text + '"' : text);
+        }
 
-    const QList<QByteArray> values = Lines(Decode({path}, QStringLiteral("de_DE.UTF-8")).out);
-    ASSERT_EQ(values.size(), 2);
-    EXPECT_EQ(values[1].split(',')[2 + 30], "-515");  // stored values ignore the locale
+        const QList<QByteArray> display =
+            Lines(Decode({QStringLiteral("--display"), path}, locale).out);
+        ASSERT_EQ(display.size(), 2);
+        EXPECT_EQ(display[1], row);
+        EXPECT_EQ(Decode({path}, locale).out, valuesInC);
+
+        const QString report = dir.filePath(QStringLiteral("report.tlm"));
+        ASSERT_EQ(Decode({QStringLiteral("--tlm"), QStringLiteral("1"), QStringLiteral("--output"),
+                          report, path},
+                         locale)
+                      .exitCode,
+                  0);
+        QFile file(report);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        EXPECT_TRUE(text.contains(QByteArray("\r\nCoil Z Curr         -374") + c.decimalMark +
+                                  "11 mA\r\n"));
+        EXPECT_FALSE(text.contains('?'));
+    }
 }
 
 TEST_F(OrventaDecodeTest, DecodesSatnogsExportsWithoutChangingThem) {
@@ -205,44 +214,6 @@ TEST_F(OrventaDecodeTest, WritesTheTlmReportOfOneRecord) {
     const DecodeRun missing = Decode({QStringLiteral("--tlm"), QStringLiteral("3"), log});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.err.contains("no record 3"));
-}
-
-TEST_F(OrventaDecodeTest, LiveModeDecodesLogsAndReconnects) {
-    QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-    const QString address = QStringLiteral("127.0.0.1:%1").arg(server.serverPort());
-
-    QProcess decoder;
-    decoder.start(QStringLiteral(ORVENTA_DECODE_PATH),
-                  {QStringLiteral("--live"), address, QStringLiteral("--log-dir"), dir.path(),
-                   QStringLiteral("--duration"), QStringLiteral("5")});
-    ASSERT_TRUE(server.waitForNewConnection(10000));
-    QTcpSocket* peer = server.nextPendingConnection();
-    const QByteArray frames = KissDataFrame(PatternBeacon(1)) + KissDataFrame(PatternBeacon(2));
-    peer->write(frames.left(100));  // a frame split over two writes
-    peer->waitForBytesWritten(5000);
-    QThread::msleep(200);
-    peer->write(frames.mid(100));
-    peer->waitForBytesWritten(5000);
-    QThread::msleep(500);
-    peer->disconnectFromHost();
-    ASSERT_TRUE(server.waitForNewConnection(10000));  // it comes back on its own
-    server.close();
-    ASSERT_TRUE(decoder.waitForFinished(20000));
-
-    EXPECT_EQ(decoder.exitCode(), 0);
-    const QList<QByteArray> rows = Lines(decoder.readAllStandardOutput());
-    ASSERT_EQ(rows.size(), 3);
-    EXPECT_TRUE(rows[1].startsWith("1,"));
-    EXPECT_TRUE(rows[2].startsWith("2,"));
-    EXPECT_TRUE(decoder.readAllStandardError().contains("connecting again in 1 s"));
-
-    // The daily log reads back as the same two records.
-    const QStringList logs = QDir(dir.path()).entryList({QStringLiteral("*_orventa.kss")});
-    ASSERT_EQ(logs.size(), 1);
-    const QList<QByteArray> logged = Lines(Decode({dir.filePath(logs[0])}).out);
-    ASSERT_EQ(logged.size(), 3);
-    EXPECT_EQ(logged[1].split(',').mid(2), rows[1].split(',').mid(2));
 }
 
 }  // namespace

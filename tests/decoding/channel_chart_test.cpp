@@ -40,6 +40,7 @@ class PlotChannelTest : public ::testing::Test {
     void SetUp() override {
         store.DisplayLocale = testing::EnglishDisplayLocale();
         InitChannelCatalogue(window);
+        window.showsChart = true;
     }
 
     void Fill(int n) {
@@ -94,19 +95,29 @@ TEST_F(PlotChannelTest, SpacingFollowsTheRecordCount) {
     }
 }
 
+// A window without a chart (the headless decoder's) gets no chart data
+// built, but its grid follows the navigator all the same.
 TEST_F(PlotChannelTest, GridShowsTheNavigatorsRecordAfterARedraw) {
-    Fill(3);
-    window.SetNavigatorMax(3);
-    window.SetHScroll1Value(2);
-    window.counterText = QStringLiteral("#2 / 3");
-    window.text1[3] = QStringLiteral("stale");
-    window.text1[13] = QStringLiteral("stale");
-    PlotChannel(store, window, 13);
-    EXPECT_EQ(window.text1[3], QStringLiteral("2"));
-    EXPECT_EQ(window.text1[13], QStringLiteral("3.00"));
-    EXPECT_EQ(window.label4, QStringLiteral("RX Timestamp: 2022-05-17 08:15:02"));
-    EXPECT_EQ(window.HScroll1Value(), 2);
-    EXPECT_EQ(window.counterText, QStringLiteral("#2 / 3"));
+    for (const bool showsChart : {true, false}) {
+        SCOPED_TRACE(showsChart);
+        Fill(3);
+        window = InMemoryMainWindow();
+        InitChannelCatalogue(window);
+        window.showsChart = showsChart;
+        window.SetNavigatorMax(3);
+        window.SetHScroll1Value(2);
+        window.counterText = QStringLiteral("#2 / 3");
+        window.text1[3] = QStringLiteral("stale");
+        window.text1[13] = QStringLiteral("stale");
+        PlotChannel(store, window, 13);
+        EXPECT_EQ(window.text1[3], QStringLiteral("2"));
+        EXPECT_EQ(window.text1[13], QStringLiteral("3.00"));
+        EXPECT_EQ(window.label4, QStringLiteral("RX Timestamp: 2022-05-17 08:15:02"));
+        EXPECT_EQ(window.HScroll1Value(), 2);
+        EXPECT_EQ(window.counterText, QStringLiteral("#2 / 3"));
+        EXPECT_EQ(window.chartDraws, showsChart ? 1 : 0);
+        EXPECT_EQ(window.chart.values.size(), showsChart ? 3u : 0u);
+    }
 }
 
 TEST_F(PlotChannelTest, NoRecordLeavesChartAndGridAlone) {

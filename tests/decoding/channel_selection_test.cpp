@@ -104,6 +104,7 @@ class SelectChannelTest : public ::testing::Test {
     void SetUp() override {
         store.DisplayLocale = testing::EnglishDisplayLocale();
         InitChannelCatalogue(window);
+        window.showsChart = true;
         store.RecordCount = 2;
         store.Slot(1).Values[13] = 12;
         store.Slot(2).Values[13] = 14;

@@ -153,11 +153,14 @@ TEST_F(RecordViewTest, UnknownCodeInALaterRecordLeavesTheEarlierNameButUpdatesOt
 struct NumberCase {
     int channel;
     double value;
-    const char* english;
-    const char* german;
+    const char* point;  // in a locale whose decimal mark is "."
+    const char* comma;  // in one whose decimal mark is ","
 };
 
-TEST_F(RecordViewTest, NumbersFollowTheRuleAndTheDisplayLocale) {
+// The locale chooses the decimal mark and nothing else: Swedish writes its
+// minus as U+2212 and Arabic its own digits and decimal separator (U+066B),
+// none of which a TLM report of one byte per character can hold.
+TEST_F(RecordViewTest, NumbersFollowTheRuleAndTheLocalesDecimalMark) {
     const NumberCase cases[] = {
         // Whole numbers: rounded down, plain digits in every locale.
         {3, -2.5, "-3", "-3"},
@@ -167,7 +170,7 @@ TEST_F(RecordViewTest, NumbersFollowTheRuleAndTheDisplayLocale) {
         {81, 160, "160", "160"},
         {81, 1234567.9, "1234567", "1234567"},
         {81, 4294967295.0, "4294967295", "4294967295"},
-        // Two decimals: the locale's decimal sign, no group separators.
+        // Two decimals: the locale's decimal mark, no group separators.
         {13, 12, "12.00", "12,00"},
         {30, -515, "-515.00", "-515,00"},
         {6, 1234567.89, "1234567.89", "1234567,89"},
@@ -175,12 +178,20 @@ TEST_F(RecordViewTest, NumbersFollowTheRuleAndTheDisplayLocale) {
         {18, -118.44184999999999, "-118.44", "-118,44"},
         {19, 195.6037, "195.60", "195,60"},
     };
-    for (const NumberCase& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "channel " << c.channel << " value " << c.value);
-        store.DisplayLocale = kEnglish;
-        EXPECT_EQ(Shown(c.channel, c.value), QString::fromLatin1(c.english));
-        store.DisplayLocale = kGerman;
-        EXPECT_EQ(Shown(c.channel, c.value), QString::fromLatin1(c.german));
+    const std::pair<QLocale, bool> locales[] = {
+        {kEnglish, false},
+        {QLocale::c(), false},
+        {kGerman, true},
+        {QLocale(QStringLiteral("sv_SE")), true},
+        {QLocale(QStringLiteral("ar_EG")), false},
+    };
+    for (const auto& [locale, comma] : locales) {
+        store.DisplayLocale = locale;
+        for (const NumberCase& c : cases) {
+            SCOPED_TRACE(::testing::Message() << locale.name().toStdString() << ", channel "
+                                              << c.channel << " value " << c.value);
+            EXPECT_EQ(Shown(c.channel, c.value), QString::fromLatin1(comma ? c.comma : c.point));
+        }
     }
 }
 

@@ -15,17 +15,18 @@
 #include "support/files.h"
 #include "support/frames.h"
 #include "support/import_fixture.h"
+#include "support/known_beacon.h"
 
 namespace orventa {
 namespace {
 
-using testing::BeaconFrame;
 using testing::HexText;
 using testing::KissDataFrame;
 using testing::KissLogEntry;
 using testing::KissTextTimestamp;
+using testing::KnownBeacon;
+using testing::KnownValues;
 using testing::PatternBeacon;
-using testing::Put;
 
 using Frame = std::vector<std::uint8_t>;
 using Values = std::array<double, kChannelCount>;
@@ -34,7 +35,6 @@ const QByteArray kTime1 = "2021-02-03 09:47:55.411 UTC";
 const QByteArray kTime2 = "2021-02-03 09:48:05.002 UTC";
 const QByteArray kTime3 = "2021-02-03 09:48:15.999 UTC";
 
-// The channel values the decoder gives for the frame.
 QString DebugLine(const QByteArray& rxTime, const Frame& frame) {
     return QString::fromLatin1(rxTime) + QStringLiteral(" | ") + HexText(frame) +
            QStringLiteral("\r\n");
@@ -74,7 +74,7 @@ class KissFileImport : public testing::ImportFixture {
 };
 
 TEST_F(KissFileImport, DailyLogAddsEachBeaconWithTheTimeBeforeIt) {
-    const Frame f1 = PatternBeacon(1), f2 = PatternBeacon(2), f3 = PatternBeacon(3);
+    const Frame f1 = KnownBeacon(1), f2 = KnownBeacon(2), f3 = KnownBeacon(3);
     PresetBeforeEndSteps();
 
     EXPECT_EQ(
@@ -83,9 +83,9 @@ TEST_F(KissFileImport, DailyLogAddsEachBeaconWithTheTimeBeforeIt) {
 
     ASSERT_EQ(store.RecordCount, 3);
     EXPECT_EQ(RxTimes(store), QStringList({kTime1, kTime2, kTime3}));
-    EXPECT_EQ(store.Slot(1).Values, testing::DecodedValues(f1));
-    EXPECT_EQ(store.Slot(2).Values, testing::DecodedValues(f2));
-    EXPECT_EQ(store.Slot(3).Values, testing::DecodedValues(f3));
+    EXPECT_EQ(store.Slot(1).Values, KnownValues(1));
+    EXPECT_EQ(store.Slot(2).Values, KnownValues(2));
+    EXPECT_EQ(store.Slot(3).Values, KnownValues(3));
     EXPECT_EQ(window.debugText,
               DebugLine(kTime1, f1) + DebugLine(kTime2, f2) + DebugLine(kTime3, f3));
     EXPECT_EQ(store.CurrentFrameHex, HexText(f3));
@@ -94,27 +94,22 @@ TEST_F(KissFileImport, DailyLogAddsEachBeaconWithTheTimeBeforeIt) {
 
     ExpectEndStepsRan(QStringLiteral("#1 / 3"));
     EXPECT_EQ(window.chartDraws, 1);
-    EXPECT_EQ(window.chart.values,
-              std::vector<double>({testing::DecodedValues(f1)[0], testing::DecodedValues(f2)[0],
-                                   testing::DecodedValues(f3)[0]}));
+    EXPECT_EQ(window.chart.values, std::vector<double>({2, 2, 2}));  // STANDBY each time
     EXPECT_EQ(window.label4, QStringLiteral("RX Timestamp: ") + QString::fromLatin1(kTime1));
 }
 
 TEST_F(KissFileImport, EscapedDelimiterAndEscapeBytesDecodeToTheirValues) {
-    Frame frame = BeaconFrame();
-    // Channels 0..5 are bytes 38..43; DB DC and DB DD in the data must not
-    // turn into C0 or DB on the way back.
-    Put(frame, 38, {0xC0, 0xDB, 0xDB, 0xDC, 0xDB, 0xDD});
-    Put(frame, 200, {0xC0, 0xC0, 0xDB, 0xDB});
+    // Bytes 43..47 are DB C0 DB DC DD: escaped, DB DD DB DC DB DD DC DD, in
+    // which DB DD DC must not turn into C0 on the way back.
+    constexpr std::uint32_t kEscapedCount = 0xC0DBDCDD;
+    const Frame frame = KnownBeacon(kEscapedCount);
     const QByteArray content = KissLogEntry(kTime1, frame);
     ASSERT_EQ(content.count('\xC0'), 4);  // the delimiters only
 
     EXPECT_EQ(Import(content), QString());
 
     ASSERT_EQ(store.RecordCount, 1);
-    EXPECT_EQ(std::vector<double>(store.Slot(1).Values.begin(), store.Slot(1).Values.begin() + 6),
-              std::vector<double>({0xC0, 0xDB, 0xDB, 0xDC, 0xDB, 0xDD}));
-    EXPECT_EQ(store.Slot(1).Values, testing::DecodedValues(frame));
+    EXPECT_EQ(store.Slot(1).Values, KnownValues(kEscapedCount));
     EXPECT_EQ(store.CurrentFrameHex, HexText(frame));
     EXPECT_TRUE(std::equal(frame.begin(), frame.end(), store.FrameBytes.begin() + 1));
 }
@@ -142,14 +137,23 @@ struct DataFrameCase {
 
 TEST_F(KissFileImport, OnlyDataFramesOf240BytesAreDecoded) {
     const DataFrameCase cases[] = {
-        {'\x00', 239, true},  {'\x10', 239, true},  {'\xFF', 239, true}, {'\x00', 238, false},
-        {'\x00', 240, false}, {'\x10', 238, false}, {'\x00', 0, false},  {'\x01', 1, false},
+        {'\x00', 239, true},
+        {'\x10', 239, true},
+        {'\xFF', 239, true},
+        {'\x00', 238, false},
+        {'\x00', 240, false},
+        {'\x10', 238, false},
+        {'\x00', 0, false},
+        {'\x01', 1, false},
+        // 0x09 marks a timestamp only where the frame holds one.
+        {'\x09', 239, true},
+        {'\x09', 238, false},
     };
     for (const DataFrameCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "command " << int(static_cast<quint8>(c.command))
                                           << ", " << c.frameLength << " frame bytes");
         Fresh();
-        Frame frame = PatternBeacon(c.frameLength);
+        Frame frame = KnownBeacon();
         frame.resize(static_cast<std::size_t>(c.frameLength), 0x5A);
         const QString path = WriteFile(QStringLiteral("frame.kss"),
                                        KissTextTimestamp(kTime1) + KissDataFrame(frame, c.command));
@@ -159,7 +163,7 @@ TEST_F(KissFileImport, OnlyDataFramesOf240BytesAreDecoded) {
         EXPECT_EQ(store.CurrentFrameHex, HexText(frame));
         if (c.decoded) {
             ASSERT_EQ(store.RecordCount, 1);
-            EXPECT_EQ(store.Slot(1).Values, testing::DecodedValues(frame));
+            EXPECT_EQ(store.Slot(1).Values, KnownValues());
             EXPECT_EQ(store.Slot(1).RxTime, QString::fromLatin1(kTime1));
             EXPECT_EQ(window.chartDraws, 1);
         } else {
@@ -273,7 +277,7 @@ TEST_F(KissFileImport, FileWithoutBeaconsStillRunsTheEndSteps) {
 // --- importing several files ---
 
 TEST_F(KissFileImport, FilesAreReadInSortedOrder) {
-    const Frame a1 = PatternBeacon(1), a2 = PatternBeacon(2), b1 = PatternBeacon(3);
+    const Frame a1 = KnownBeacon(1), a2 = KnownBeacon(2), b1 = KnownBeacon(3);
     const QString b = WriteFile(QStringLiteral("b.kss"), KissLogEntry(kTime3, b1));
     const QString a =
         WriteFile(QStringLiteral("a.kss"), KissLogEntry(kTime1, a1) + KissLogEntry(kTime2, a2));
@@ -285,7 +289,7 @@ TEST_F(KissFileImport, FilesAreReadInSortedOrder) {
     EXPECT_TRUE(failures.isEmpty());
     ASSERT_EQ(store.RecordCount, 3);
     EXPECT_EQ(RxTimes(store), QStringList({kTime1, kTime2, kTime3}));
-    EXPECT_EQ(store.Slot(3).Values, testing::DecodedValues(b1));
+    EXPECT_EQ(store.Slot(3).Values, KnownValues(3));
     EXPECT_EQ(store.CurrentPath, b);
     EXPECT_EQ(window.statusText, b);
     EXPECT_EQ(window.pendingEventRuns, 2);
@@ -308,7 +312,7 @@ TEST_F(KissFileImport, UnreadableFileIsReportedAndTheNextOneStillRead) {
 }
 
 TEST_F(KissFileImport, SecondImportOverwritesFromTheFirstSlot) {
-    const Frame first = PatternBeacon(1), second = PatternBeacon(9);
+    const Frame first = KnownBeacon(1), second = KnownBeacon(9);
     const QString old = WriteFile(
         QStringLiteral("old.kss"),
         KissLogEntry(kTime1, first) + KissLogEntry(kTime2, first) + KissLogEntry(kTime3, first));
@@ -323,10 +327,10 @@ TEST_F(KissFileImport, SecondImportOverwritesFromTheFirstSlot) {
 
     ASSERT_EQ(store.RecordCount, 1);
     EXPECT_EQ(store.Slot(1).RxTime, QStringLiteral("2022-06-01 12:00:00.500 UTC"));
-    EXPECT_EQ(store.Slot(1).Values, testing::DecodedValues(second));
+    EXPECT_EQ(store.Slot(1).Values, KnownValues(9));
     EXPECT_EQ(window.debugText, DebugLine("2022-06-01 12:00:00.500 UTC", second));
     EXPECT_EQ(window.counterText, QStringLiteral("#1 / 1"));
-    EXPECT_EQ(window.chart.values, std::vector<double>({testing::DecodedValues(second)[0]}));
+    EXPECT_EQ(window.chart.values, std::vector<double>({KnownValues(9)[0]}));
 }
 
 TEST_F(KissFileImport, AnImportThatCountsNothingOffersNoEarlierRecord) {

@@ -47,19 +47,22 @@ struct SplitCase {
     QList<QByteArray> pieces;
 };
 
-TEST(SplitKissStream, ReturnsThePiecesBetweenTheFirstAndTheLastDelimiter) {
+// Back-to-back delimiters give no empty piece: a file of nothing but
+// delimiters must not cost memory for each of them.
+TEST(SplitKissStream, ReturnsTheNonEmptyPiecesBetweenTheFirstAndTheLastDelimiter) {
     const SplitCase cases[] = {
         {"", {}},
         {"abc", {}},
         {"ab|cd", {}},
-        {"||", {""}},
-        {"|||", {"", ""}},
+        {"||", {}},
+        {"|||", {}},
         {"|abc|", {"abc"}},
         {"|a|b|", {"a", "b"}},
-        {"|a||b|", {"a", "", "b"}},
+        {"|a||b|", {"a", "b"}},
+        {"|||a|||b|||", {"a", "b"}},
         {"junk|a|", {"a"}},
         {"|a|lost", {"a"}},
-        {"junk|a||b|lost", {"a", "", "b"}},
+        {"junk|a||b|lost", {"a", "b"}},
     };
     for (const SplitCase& c : cases) {
         EXPECT_EQ(Pieces(Fends(c.stream)), c.pieces) << c.stream;
@@ -156,6 +159,7 @@ TEST(TimestampFromKissFrame, NineByteFrameIsABigEndianMillisecondCount) {
         const QByteArray piece = Pieces(testing::KissMillisecondTimestamp(c.milliseconds)).value(0);
         const QByteArray frame = UnescapeKissFrame(piece);
         ASSERT_EQ(frame.size(), 9);
+        EXPECT_TRUE(IsKissTimestampFrame(frame));
         TimestampFromKissFrame(store, frame);
         EXPECT_EQ(store.CurrentRxTime, QString::fromLatin1(c.text)) << c.milliseconds;
     }
@@ -167,6 +171,8 @@ struct TextCase {
     const char* rxTime;  // nullptr: CurrentRxTime stays
 };
 
+// A frame from which no time can be taken is no timestamp frame but data,
+// whatever its command byte.
 TEST(TimestampFromKissFrame, TextFormTakesThe27CharactersEndingInTheFirstUtc) {
     const TextCase cases[] = {
         {"as written by the log", "2021-02-03 09:47:55.411 UTC", "2021-02-03 09:47:55.411 UTC"},
@@ -193,6 +199,8 @@ TEST(TimestampFromKissFrame, TextFormTakesThe27CharactersEndingInTheFirstUtc) {
         TimestampFromKissFrame(store, TextTimestampFrame(c.text));
         EXPECT_EQ(store.CurrentRxTime, QString::fromLatin1(c.rxTime ? c.rxTime : kUnchanged))
             << c.name;
+        EXPECT_EQ(IsKissTimestampFrame(TextTimestampFrame(c.text)), c.rxTime != nullptr) << c.name;
+        EXPECT_FALSE(IsKissTimestampFrame('\x00' + c.text)) << c.name;
     }
 }
 

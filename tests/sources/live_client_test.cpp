@@ -2,133 +2,35 @@
 
 #include <gtest/gtest.h>
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
-#include <QTest>
-#include <functional>
 
-#include "decoding/beacon_decoder.h"
-#include "decoding/channel_catalogue.h"
-#include "decoding/in_memory_main_window.h"
-#include "sources/kiss_file_import.h"
-#include "sources/live_client_controls.h"
+#include "live_client_fixture.h"
 #include "support/frames.h"
+#include "support/known_beacon.h"
 
 namespace orventa {
 namespace {
 
-using testing::BeaconFrame;
+using testing::DebugLine;
+using testing::FileBytes;
+using testing::Frame;
 using testing::HexText;
 using testing::KissDataFrame;
 using testing::KissTextTimestamp;
+using testing::KnownBeacon;
+using testing::KnownValues;
+using testing::LiveClient;
+using testing::LogRecord;
 using testing::PatternBeacon;
 using testing::Put;
-
-using Frame = std::vector<std::uint8_t>;
-using Values = std::array<double, kChannelCount>;
-
-constexpr int kWaitMs = 10000;  // only an upper bound: every wait ends at its condition
-
-// The 30-byte record the log holds before each frame.
-QByteArray LogRecord(const QString& rxTime) {
-    const QByteArray record = KissTextTimestamp(rxTime.toLatin1() + " UTC");
-    EXPECT_EQ(record.size(), 30);
-    return record;
-}
-
-QString DebugLine(const QString& rxTime, const Frame& frame) {
-    return rxTime + QStringLiteral(" | ") + HexText(frame) + QStringLiteral("\r\n");
-}
-
-QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool WaitFor(const std::function<bool()>& condition) {
-    return QTest::qWaitFor(condition, kWaitMs);
-}
-
-class LiveClient : public ::testing::Test {
-  protected:
-    void SetUp() override {
-        ASSERT_TRUE(logDir.isValid());
-        ASSERT_TRUE(dataDir.isValid());
-        ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-        InitChannelCatalogue(window);
-        client.SetFallbackLogFolder(dataDir.filePath(QStringLiteral("orventa")));
-        client.SetClock([this] { return Reading(clockReadings++); });
-        client.SetServer(QStringLiteral("127.0.0.1"), server.serverPort());
-    }
-
-    // The clock's text at reading i: one second later at each reading.
-    QString Reading(int i) const {
-        return clockStart.addMSecs(clockStepMs * i)
-            .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-    }
-
-    // Connects the client, or the box Check5, and returns the server's end.
-    QTcpSocket* Accept() {
-        if (!WaitFor([this] { return server.hasPendingConnections(); })) {
-            return nullptr;
-        }
-        QTcpSocket* peer = server.nextPendingConnection();
-        return WaitFor([this] { return client.State() == LiveState::Connected; }) ? peer : nullptr;
-    }
-    QTcpSocket* ConnectPeer() {
-        client.Connect();
-        return Accept();
-    }
-
-    static void Send(QTcpSocket* peer, const QByteArray& bytes) {
-        peer->write(bytes);
-        peer->flush();
-    }
-
-    // Sends the bytes and waits until the client has counted `records`.
-    bool SendAndWaitForRecords(QTcpSocket* peer, const QByteArray& bytes, int records) {
-        Send(peer, bytes);
-        return WaitFor([&] { return store.RecordCount == records; });
-    }
-
-    QString LogPath(const QString& day) const {
-        return logDir.filePath(day + QStringLiteral("_orventa.kss"));
-    }
-
-    // Importing the written log gives the same records, with the log's times.
-    void ExpectImportGivesTheSameRecords(const QStringList& paths) {
-        RecordStore imported;
-        InMemoryMainWindow importWindow;
-        InitChannelCatalogue(importWindow);
-        for (const QString& path : paths) {
-            EXPECT_EQ(ReadKissFile(imported, importWindow, path), QString());
-        }
-        ASSERT_EQ(imported.RecordCount, store.RecordCount);
-        for (int n = 1; n <= store.RecordCount; ++n) {
-            SCOPED_TRACE(n);
-            EXPECT_EQ(imported.Slot(n).Values, store.Slot(n).Values);
-            EXPECT_EQ(imported.Slot(n).RxTime, store.Slot(n).RxTime + QStringLiteral(" UTC"));
-        }
-    }
-
-    QTemporaryDir logDir;
-    QTemporaryDir dataDir;
-    QDateTime clockStart{QDate(2021, 2, 3), QTime(10, 0), Qt::UTC};
-    qint64 clockStepMs = 1000;
-    int clockReadings = 0;
-    RecordStore store;
-    InMemoryMainWindow window;
-    QTcpServer server;
-    LiveKissClient client{store, window, logDir.path()};
-};
+using testing::WaitFor;
 
 TEST_F(LiveClient, OneFramePerWriteIsDecodedLoggedAndShown) {
-    const Frame frames[] = {PatternBeacon(1), PatternBeacon(2), PatternBeacon(3)};
+    const Frame frames[] = {KnownBeacon(1), KnownBeacon(2), KnownBeacon(3)};
     QSignalSpy counted(&client, &LiveKissClient::recordCounted);
     QTcpSocket* peer = ConnectPeer();
     ASSERT_NE(peer, nullptr);
@@ -148,7 +50,7 @@ TEST_F(LiveClient, OneFramePerWriteIsDecodedLoggedAndShown) {
 
     EXPECT_EQ(clockReadings, 3);
     for (int n = 1; n <= 3; ++n) {
-        EXPECT_EQ(store.Slot(n).Values, testing::DecodedValues(frames[n - 1]));
+        EXPECT_EQ(store.Slot(n).Values, KnownValues(static_cast<std::uint32_t>(n)));
         EXPECT_EQ(store.Slot(n).RxTime, Reading(n - 1));
     }
     EXPECT_EQ(window.debugText, expectedDebug);
@@ -163,11 +65,10 @@ TEST_F(LiveClient, OneFramePerWriteIsDecodedLoggedAndShown) {
 }
 
 TEST_F(LiveClient, FrameSplitOverThreeWritesIsHandledOnceComplete) {
-    Frame frame = PatternBeacon(4);
-    Put(frame, 40, {0xC0, 0xDB, 0xDC});
+    constexpr std::uint32_t kEscapedCount = 0xC0DBDCDD;  // bytes 44 to 47
+    const Frame frame = KnownBeacon(kEscapedCount);
     const QByteArray sent = KissDataFrame(frame);
-    // Cut right after the escape byte that stands for the first 0xC0, and in
-    // the middle of the data.
+    // Cut right after the first escape lead, and in the middle of the data.
     const qsizetype firstCut = sent.indexOf('\xDB') + 1;
     const qsizetype secondCut = 150;
     ASSERT_GT(secondCut, firstCut);
@@ -184,14 +85,14 @@ TEST_F(LiveClient, FrameSplitOverThreeWritesIsHandledOnceComplete) {
     ASSERT_TRUE(SendAndWaitForRecords(peer, sent.sliced(secondCut), 1));
 
     EXPECT_EQ(client.UnfinishedFrameBytes(), 0);
-    EXPECT_EQ(store.Slot(1).Values, testing::DecodedValues(frame));
+    EXPECT_EQ(store.Slot(1).Values, KnownValues(kEscapedCount));
     EXPECT_EQ(window.debugText, DebugLine(Reading(0), frame));
     EXPECT_EQ(FileBytes(LogPath(QStringLiteral("2021-02-03"))), LogRecord(Reading(0)) + sent);
     ExpectImportGivesTheSameRecords({LogPath(QStringLiteral("2021-02-03"))});
 }
 
 TEST_F(LiveClient, SeveralFramesInOneWriteAreEachLoggedWithTheirDelimiters) {
-    const Frame frames[] = {PatternBeacon(5), PatternBeacon(6), PatternBeacon(7)};
+    const Frame frames[] = {KnownBeacon(5), KnownBeacon(6), KnownBeacon(7)};
     QByteArray backToBack;
     QByteArray sharedDelimiters(1, '\xC0');
     for (const Frame& frame : frames) {
@@ -215,7 +116,7 @@ TEST_F(LiveClient, SeveralFramesInOneWriteAreEachLoggedWithTheirDelimiters) {
         for (int i = 0; i < 3; ++i) {
             expectedLog += LogRecord(Reading(i)) + KissDataFrame(frames[i]);
             expectedDebug += DebugLine(Reading(i), frames[i]);
-            EXPECT_EQ(store.Slot(i + 1).Values, testing::DecodedValues(frames[i]));
+            EXPECT_EQ(store.Slot(i + 1).Values, KnownValues(static_cast<std::uint32_t>(5 + i)));
         }
         EXPECT_EQ(window.debugText, expectedDebug);
         const QString path = QDir(folder.path()).filePath(QStringLiteral("2021-02-03_orventa.kss"));
@@ -225,39 +126,51 @@ TEST_F(LiveClient, SeveralFramesInOneWriteAreEachLoggedWithTheirDelimiters) {
     }
 }
 
+// Command byte 0x09 marks a timestamp only where the frame holds one, live
+// as in the KISS import: the log reads back as the records counted here.
 TEST_F(LiveClient, TimestampFramesAndOtherFramesAreLoggedButOnlyBeaconsCounted) {
-    const Frame beacon1 = PatternBeacon(8), beacon2 = PatternBeacon(9);
+    const Frame beacon1 = KnownBeacon(8), beacon2 = KnownBeacon(9), beacon3 = KnownBeacon(10);
+    Frame holdsUtc = KnownBeacon(11);
+    Put(holdsUtc, 200, {'U', 'T', 'C'});
     const QByteArray timestamp = KissTextTimestamp("2020-01-01 00:00:00.000 UTC");
     const QByteArray tenBytes = KissDataFrame(Frame(10, 0x41));
-    const QByteArray stream = QByteArray("noise before the first FEND") + timestamp +
-                              KissDataFrame(beacon1) + QByteArray("\xC0xyz\xC0") +
-                              KissDataFrame(Frame(9, 0x42)) + KissDataFrame(beacon2) + tenBytes +
-                              KissDataFrame(Frame(238, 0x43));
+    const QByteArray beacon3As09 = KissDataFrame(beacon3, '\x09');
+    const QByteArray timestampSizedAsABeacon = KissDataFrame(holdsUtc, '\x09');
+    const QByteArray stream =
+        QByteArray("noise before the first FEND") + timestamp + KissDataFrame(beacon1) +
+        QByteArray("\xC0xyz\xC0") + KissDataFrame(Frame(9, 0x42)) + KissDataFrame(beacon2) +
+        tenBytes + KissDataFrame(Frame(238, 0x43)) + beacon3As09 + timestampSizedAsABeacon;
     QTcpSocket* peer = ConnectPeer();
     ASSERT_NE(peer, nullptr);
 
     Send(peer, stream);
-    ASSERT_TRUE(WaitFor([&] { return clockReadings == 5; }));
+    ASSERT_TRUE(WaitFor([&] { return clockReadings == 7; }));
 
-    EXPECT_EQ(store.RecordCount, 2);
+    ASSERT_EQ(store.RecordCount, 3);
     EXPECT_EQ(store.Slot(1).RxTime, Reading(1));
     EXPECT_EQ(store.Slot(2).RxTime, Reading(2));
-    EXPECT_EQ(window.debugText, DebugLine(Reading(1), beacon1) + DebugLine(Reading(2), beacon2));
-    EXPECT_EQ(store.CurrentFrameHex, HexText(Frame(238, 0x43)));
+    EXPECT_EQ(store.Slot(3).RxTime, Reading(5));
+    EXPECT_EQ(store.Slot(3).Values, KnownValues(10));
+    EXPECT_EQ(window.debugText, DebugLine(Reading(1), beacon1) + DebugLine(Reading(2), beacon2) +
+                                    DebugLine(Reading(5), beacon3));
+    EXPECT_EQ(store.CurrentFrameHex, HexText(holdsUtc));
     const QString path = LogPath(QStringLiteral("2021-02-03"));
     EXPECT_EQ(FileBytes(path), LogRecord(Reading(0)) + timestamp + LogRecord(Reading(1)) +
                                    KissDataFrame(beacon1) + LogRecord(Reading(2)) +
                                    KissDataFrame(beacon2) + LogRecord(Reading(3)) + tenBytes +
-                                   LogRecord(Reading(4)) + KissDataFrame(Frame(238, 0x43)));
-    EXPECT_EQ(window.counterText, QStringLiteral("#2 / 2"));
-    EXPECT_EQ(window.label4, QStringLiteral("RX Timestamp: ") + Reading(2));
+                                   LogRecord(Reading(4)) + KissDataFrame(Frame(238, 0x43)) +
+                                   LogRecord(Reading(5)) + beacon3As09 + LogRecord(Reading(6)) +
+                                   timestampSizedAsABeacon);
+    EXPECT_EQ(window.counterText, QStringLiteral("#3 / 3"));
+    EXPECT_EQ(window.label4, QStringLiteral("RX Timestamp: ") + Reading(5));
     ExpectImportGivesTheSameRecords({path});
 }
 
 TEST_F(LiveClient, EscapedDelimiterAndEscapeBytesDecodeToTheirValues) {
-    Frame frame = BeaconFrame();
-    Put(frame, 38, {0xC0, 0xDB, 0xDB, 0xDC, 0xDB, 0xDD});
-    Put(frame, 200, {0xC0, 0xC0, 0xDB, 0xDB});
+    // Bytes 43..47 are DB C0 DB DC DD: escaped, DB DD DB DC DB DD DC DD, in
+    // which DB DD DC must not turn into C0 on the way back.
+    constexpr std::uint32_t kEscapedCount = 0xC0DBDCDD;
+    const Frame frame = KnownBeacon(kEscapedCount);
     const QByteArray sent = KissDataFrame(frame);
     ASSERT_EQ(sent.count('\xC0'), 2);
     QTcpSocket* peer = ConnectPeer();
@@ -265,9 +178,7 @@ TEST_F(LiveClient, EscapedDelimiterAndEscapeBytesDecodeToTheirValues) {
 
     ASSERT_TRUE(SendAndWaitForRecords(peer, sent, 1));
 
-    EXPECT_EQ(std::vector<double>(store.Slot(1).Values.begin(), store.Slot(1).Values.begin() + 6),
-              std::vector<double>({0xC0, 0xDB, 0xDB, 0xDC, 0xDB, 0xDD}));
-    EXPECT_EQ(store.Slot(1).Values, testing::DecodedValues(frame));
+    EXPECT_EQ(store.Slot(1).Values, KnownValues(kEscapedCount));
     EXPECT_EQ(store.CurrentFrameHex, HexText(frame));
     EXPECT_EQ(window.label5, QStringLiteral("SRC-1->DEST"));
     EXPECT_EQ(FileBytes(LogPath(QStringLiteral("2021-02-03"))), LogRecord(Reading(0)) + sent);
@@ -303,6 +214,7 @@ TEST_F(LiveClient, UnwritableLogFolderSendsTheLogToTheDataFolderAndSaysSoOnce) {
     const QString path = fallback + QStringLiteral("/2021-02-03_orventa.kss");
     client.SetLogFolder(unwritable);
     const Frame f1 = PatternBeacon(12), f2 = PatternBeacon(13);
+    QSignalSpy problems(&client, &LiveKissClient::problemShown);
     QTcpSocket* peer = ConnectPeer();
     ASSERT_NE(peer, nullptr);
 
@@ -318,6 +230,9 @@ TEST_F(LiveClient, UnwritableLogFolderSendsTheLogToTheDataFolderAndSaysSoOnce) {
                                QStringLiteral(" cannot be written: the log goes to ") + fallback +
                                QStringLiteral(")"));
     EXPECT_EQ(window.statusText, added2);
+    ASSERT_EQ(problems.size(), 1);  // the move is a fault of its own, said once
+    EXPECT_EQ(problems.at(0).at(0).toString(),
+              unwritable + QStringLiteral(" cannot be written: the log goes to ") + fallback);
     EXPECT_EQ(FileBytes(path), LogRecord(Reading(0)) + KissDataFrame(f1) + LogRecord(Reading(1)) +
                                    KissDataFrame(f2));
     ExpectImportGivesTheSameRecords({path});
@@ -329,7 +244,8 @@ TEST_F(LiveClient, LogThatCannotBeWrittenIsReportedAndTheRecordKept) {
     file.close();
     client.SetLogFolder(logDir.filePath(QStringLiteral("afile/sub")));
     client.SetFallbackLogFolder(logDir.filePath(QStringLiteral("afile/data")));
-    const Frame frame = PatternBeacon(14);
+    const Frame frame = KnownBeacon(14);
+    QSignalSpy problems(&client, &LiveKissClient::problemShown);
     QTcpSocket* peer = ConnectPeer();
     ASSERT_NE(peer, nullptr);
 
@@ -339,7 +255,9 @@ TEST_F(LiveClient, LogThatCannotBeWrittenIsReportedAndTheRecordKept) {
         logDir.filePath(QStringLiteral("afile/sub/2021-02-03_orventa.kss could not be written: "))))
         << window.statusText.toStdString();
     EXPECT_FALSE(window.statusText.contains(QStringLiteral(" bytes has been added to ")));
-    EXPECT_EQ(store.Slot(1).Values, testing::DecodedValues(frame));
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_EQ(problems.at(0).at(0).toString(), window.statusText);
+    EXPECT_EQ(store.Slot(1).Values, KnownValues(14));
     EXPECT_EQ(window.debugText, DebugLine(Reading(0), frame));
 }
 
@@ -347,6 +265,8 @@ TEST_F(LiveClient, FullStoreIsSaidWithEveryFrameAndMovesNothing) {
     store.RecordCount = kRecordCapacity;
     window.SetNavigatorMax(kRecordCapacity);
     window.SetHScroll1Value(kRecordCapacity);
+    QSignalSpy storeFull(&client, &LiveKissClient::storeFull);
+    QSignalSpy problems(&client, &LiveKissClient::problemShown);
     QTcpSocket* peer = ConnectPeer();
     ASSERT_NE(peer, nullptr);
 
@@ -367,138 +287,21 @@ TEST_F(LiveClient, FullStoreIsSaidWithEveryFrameAndMovesNothing) {
     EXPECT_EQ(store.RecordCount, kRecordCapacity);
     EXPECT_EQ(FileBytes(path), LogRecord(Reading(0)) + f1 + LogRecord(Reading(1)) + f2);
     EXPECT_EQ(window.chartDraws, 0);
+    EXPECT_EQ(storeFull.size(), 1);  // for the first frame refused
+    EXPECT_TRUE(problems.isEmpty());
 }
 
-// --- the window's side: Check5, Label2, Shape10, Timer1 ---
+TEST_F(LiveClient, FrameThatNeverEndsIsDroppedAndSaid) {
+    QSignalSpy problems(&client, &LiveKissClient::problemShown);
 
-class LiveClientWindow : public LiveClient {
-  protected:
-    void Tick() { controls.Timer1Tick(); }
+    client.ReceiveBytes(QByteArray(1, '\xC0') + QByteArray(kMaxUnfinishedKissFrame + 1, 'x'));
 
-    LiveClientControls controls{client, window};
-};
-
-TEST_F(LiveClientWindow, ConnectedServerGivesGreenAndClearingTheBoxGreyAtOnce) {
-    EXPECT_TRUE(controls.Timer1().isActive());
-    controls.Check5Click(true);
-    QTcpSocket* peer = Accept();
-    ASSERT_NE(peer, nullptr);
-
-    Tick();
-    EXPECT_EQ(window.label2, QStringLiteral("Connected"));
-    EXPECT_EQ(window.shape10Color, 0x00FF00u);
-    EXPECT_TRUE(controls.Timer1().isActive());
-
-    Send(peer, KissDataFrame(PatternBeacon(1)) + QByteArray("\xC0\x00"
-                                                            "abc",
-                                                            5));
-    ASSERT_TRUE(WaitFor([&] { return client.UnfinishedFrameBytes() == 4; }));
-    controls.Check5Click(false);
-
-    EXPECT_EQ(window.label2, QStringLiteral("Closed"));
-    EXPECT_EQ(window.shape10Color, 0xC0C0C0u);
-    EXPECT_EQ(client.State(), LiveState::Closed);
-    EXPECT_FALSE(controls.Timer1().isActive());
-    EXPECT_EQ(window.statusText,
-              QStringLiteral("Connection closed: 4 bytes of an unfinished frame were dropped"));
-    EXPECT_EQ(store.RecordCount, 1);
-    EXPECT_TRUE(WaitFor([&] { return peer->state() == QAbstractSocket::UnconnectedState; }));
-    EXPECT_TRUE(window.messageBoxes.isEmpty());
-}
-
-TEST_F(LiveClientWindow, ServerClosingMidFrameGivesYellowAndCountsTheDroppedBytes) {
-    QSignalSpy ended(&client, &LiveKissClient::connectionEnded);
-    controls.Check5Click(true);
-    QTcpSocket* peer = Accept();
-    ASSERT_NE(peer, nullptr);
-    const QByteArray beacon = KissDataFrame(PatternBeacon(2));
-    const QByteArray unfinished =
-        QByteArray(1, '\xC0') + QByteArray(1, '\x00') + QByteArray(56, 'u');
-
-    Send(peer, beacon + unfinished);
-    peer->disconnectFromHost();
-    const QString expected = QStringLiteral(
-        "Connection closed by the server: 57 bytes of an unfinished frame were dropped");
-    ASSERT_TRUE(WaitFor([&] { return window.statusText == expected; }))
-        << window.statusText.toStdString();
-
-    EXPECT_EQ(store.RecordCount, 1);
-    EXPECT_EQ(FileBytes(LogPath(QStringLiteral("2021-02-03"))), LogRecord(Reading(0)) + beacon);
-    ASSERT_EQ(ended.size(), 1);
-    EXPECT_EQ(ended.at(0).at(0).toString(), expected);
-    Tick();
-    EXPECT_EQ(window.label2, QStringLiteral("Peer is closing the connection"));
-    EXPECT_EQ(window.shape10Color, 0xFFFF00u);
-    EXPECT_TRUE(controls.Timer1().isActive());  // the box stays checked; no reconnect
-    EXPECT_FALSE(server.hasPendingConnections());
-
-    controls.Check5Click(false);
-    EXPECT_EQ(window.label2, QStringLiteral("Closed"));
-    EXPECT_EQ(window.shape10Color, 0xC0C0C0u);
-}
-
-TEST_F(LiveClientWindow, RefusedPortGivesRedWithTheReasonAndANewClickConnectsAfresh) {
-    QTcpServer closed;
-    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
-    const quint16 closedPort = closed.serverPort();
-    closed.close();
-    client.SetServer(QStringLiteral("127.0.0.1"), closedPort);
-    QSignalSpy ended(&client, &LiveKissClient::connectionEnded);
-
-    controls.Check5Click(true);
-    ASSERT_TRUE(WaitFor([&] { return ended.size() == 1; }));
-
-    Tick();
-    EXPECT_EQ(window.label2, QStringLiteral("Error"));
-    EXPECT_EQ(window.shape10Color, 0xFF0000u);
-    EXPECT_FALSE(client.ErrorText().isEmpty());
-    EXPECT_EQ(window.statusText, QStringLiteral("TCP client: ") + client.ErrorText());
-    EXPECT_EQ(ended.at(0).at(0).toString(), window.statusText);
-    EXPECT_TRUE(window.messageBoxes.isEmpty());
-
-    client.SetServer(QStringLiteral("127.0.0.1"), server.serverPort());
-    controls.Check5Click(true);
-    ASSERT_NE(Accept(), nullptr);
-    Tick();
-    EXPECT_EQ(window.label2, QStringLiteral("Connected"));
-    EXPECT_EQ(client.ErrorText(), QString());
-}
-
-struct NoServerCase {
-    const char* name;
-    QString host;
-    std::optional<quint16> port;
-    QString problem;
-    QString status;
-};
-
-TEST_F(LiveClientWindow, NoServerConfiguredGivesRedWithTheReason) {
-    const NoServerCase cases[] = {
-        {"no host", QString(), 8001, {}, "TCP client: no server configured in conf.ini"},
-        {"no port",
-         QStringLiteral("127.0.0.1"),
-         std::nullopt,
-         {},
-         "TCP client: no server configured in conf.ini"},
-        {"port that is not a port", QStringLiteral("127.0.0.1"), std::nullopt,
-         "TCP_PORT \"80x\" is not a port number 1-65535",
-         "TCP client: TCP_PORT \"80x\" is not a port number 1-65535"},
-    };
-    for (const NoServerCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        window.statusText.clear();
-        client.SetServer(c.host, c.port, c.problem);
-        QSignalSpy ended(&client, &LiveKissClient::connectionEnded);
-
-        controls.Check5Click(true);
-
-        EXPECT_EQ(window.label2, QStringLiteral("Error"));
-        EXPECT_EQ(window.shape10Color, 0xFF0000u);
-        EXPECT_EQ(window.statusText, c.status);
-        EXPECT_TRUE(WaitFor([&] { return ended.size() == 1; }));
-        EXPECT_TRUE(window.messageBoxes.isEmpty());
-        EXPECT_FALSE(server.hasPendingConnections());
-    }
+    const QString expected = QStringLiteral("TCP client: %1 bytes without a frame end were dropped")
+                                 .arg(kMaxUnfinishedKissFrame + 1);
+    EXPECT_EQ(window.statusText, expected);
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_EQ(problems.at(0).at(0).toString(), expected);
+    EXPECT_EQ(clockReadings, 0);
 }
 
 }  // namespace

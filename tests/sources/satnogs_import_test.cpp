@@ -2,79 +2,19 @@
 
 #include <gtest/gtest.h>
 
-#include <QDateTime>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
-#include <QTemporaryDir>
 #include <optional>
 
-#include "decoding/beacon_decoder.h"
 #include "decoding/channel_catalogue.h"
 #include "decoding/channel_selection.h"
 #include "decoding/in_memory_main_window.h"
+#include "satnogs_fixture.h"
 #include "sources/import_command.h"
-#include "support/files.h"
-#include "support/frames.h"
-#include "support/import_fixture.h"
 
 namespace orventa {
 namespace {
 
-using testing::HexText;
-using testing::PatternBeacon;
-using testing::Put;
-using testing::SatnogsLine;
-using testing::ToBytes;
-
-using Frame = std::vector<std::uint8_t>;
-using Values = std::array<double, kChannelCount>;
-
-const QByteArray kCrLf = "\r\n";
-// The mode bits of a file, without the flags for the user running the test.
-constexpr QFile::Permissions kOwnerGroupOther(0x7077);
-
-QByteArray RxTime(int n) {
-    return "2024-03-10 09:53:" + QByteArray::number(n).rightJustified(2, '0');
-}
-
-// Line n of an export: its own time and its own beacon.
-QByteArray Line(int n) {
-    return SatnogsLine(RxTime(n), PatternBeacon(n));
-}
-
-QByteArray Lines(std::initializer_list<QByteArray> lines, const QByteArray& end) {
-    QByteArray out;
-    for (const QByteArray& line : lines) {
-        out += line + end;
-    }
-    return out;
-}
-
-// The beacon a plain export line holds.
-Frame FrameOf(const QByteArray& line) {
-    const QByteArray bytes = QByteArray::fromHex(line.mid(20));
-    return Frame(bytes.begin(), bytes.end());
-}
-
-QString CountLines(int crLfCount, int highestKept) {
-    return QStringLiteral("records from SatNOGS: %1\r\nafter removing duplicates: %2\r\n")
-        .arg(crLfCount)
-        .arg(highestKept);
-}
-
-// What the decoder writes for a counted plain export line.
-QString DebugLine(const QByteArray& line) {
-    return QString::fromLatin1(line.left(19) + " | " + line.mid(20) + kCrLf);
-}
-
-QStringList RxTimes(const RecordStore& store) {
-    QStringList times;
-    for (int n = 1; n <= store.RecordCount; ++n) {
-        times << store.Slot(n).RxTime;
-    }
-    return times;
-}
+using namespace testing;  // the export's lines and the fixture
 
 // Answers the open dialog with prepared choices.
 class ScriptedDialog : public OpenFileDialog {
@@ -85,34 +25,6 @@ class ScriptedDialog : public OpenFileDialog {
     }
     QList<Choice> choices;
     QStringList filters;
-};
-
-class SatnogsImport : public testing::ImportFixture {
-  protected:
-    static QByteArray FileBytes(const QString& path) {
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
-        return file.readAll();
-    }
-
-    // The records are the given plain lines, in this order.
-    void ExpectRecordsOf(const QList<QByteArray>& lines) {
-        ASSERT_EQ(store.RecordCount, lines.size());
-        for (int n = 1; n <= store.RecordCount; ++n) {
-            const QByteArray& line = lines[n - 1];
-            EXPECT_EQ(store.Slot(n).RxTime, QString::fromLatin1(line.left(19))) << "record " << n;
-            EXPECT_EQ(store.Slot(n).Values, testing::DecodedValues(FrameOf(line)))
-                << "record " << n;
-        }
-    }
-
-    QString DebugLines(const QList<QByteArray>& lines) {
-        QString text;
-        for (const QByteArray& line : lines) {
-            text += DebugLine(line);
-        }
-        return text;
-    }
 };
 
 struct ShapeCase {
@@ -146,6 +58,11 @@ TEST_F(SatnogsImport, LinesAreCountedFromTheEndOfTheFileWithRepeatsOnce) {
         {"CR only", Lines({l1, l2}, "\r"), 0, 0, {}},
         {"bare LFs beside a CR LF stay inside their line", l1 + '\n' + l2 + kCrLf + l3, 1, 1, {l3}},
         {"LF only", Lines({l1, l2}, "\n"), 2, 2, {l2, l1}},
+        {"byte-order mark before the newest line",
+         "\xEF\xBB\xBF" + Lines({l1, l2}, kCrLf),
+         2,
+         2,
+         {l2, l1}},
     };
     for (const ShapeCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,8 +166,7 @@ TEST_F(SatnogsImport, EndStepsSelectAndChartChannelZero) {
     EXPECT_FALSE(window.option1Checked[7]);
     EXPECT_EQ(store.CurrentChannel, 0);
     EXPECT_EQ(window.frame1Caption, ChannelTitle(window, 0));
-    EXPECT_EQ(window.chart.values, std::vector<double>({testing::DecodedValues(FrameOf(l2))[0],
-                                                        testing::DecodedValues(FrameOf(l1))[0]}));
+    EXPECT_EQ(window.chart.values, std::vector<double>({2, 2}));  // STANDBY each time
     EXPECT_EQ(window.counterText, QStringLiteral("#1 / 2"));
     EXPECT_EQ(window.label4, QStringLiteral("RX Timestamp: ") + QString::fromLatin1(RxTime(2)));
 }
@@ -270,30 +186,47 @@ class RecordingWindow : public InMemoryMainWindow {
     QStringList log;
 };
 
+struct ProgressCase {
+    int lines;  // Line(0) to Line(lines - 1)
+    bool finalCrLf;
+    QStringList progress;  // the counter while decoding, each followed by an event run
+};
+
+// The counter names every 100th kept line from the one before the last
+// down to 1; line 0 and the last kept line are decoded without a count.
 TEST_F(SatnogsImport, LongFileShowsItsProgressEveryHundredLines) {
-    QByteArray content;
-    for (int n = 0; n < 250; ++n) {
-        content += SatnogsLine(RxTime(n % 60), PatternBeacon(n)) + kCrLf;
-    }
-    RecordingWindow recording;
-    InitChannelCatalogue(recording);
+    const ProgressCase cases[] = {
+        {250, true, {"200", "100"}},
+        {300, true, {"200", "100"}},  // 300 kept lines: the last is not counted
+        {101, false, {}},             // 100 kept lines, the last of them line 100
+    };
+    for (const ProgressCase& c : cases) {
+        SCOPED_TRACE(c.lines);
+        QByteArray content;
+        for (int n = 0; n < c.lines; ++n) {
+            content += Line(n) + (n + 1 < c.lines || c.finalCrLf ? kCrLf : QByteArray());
+        }
+        const int crLfCount = c.finalCrLf ? c.lines : c.lines - 1;
+        store = RecordStore();
+        RecordingWindow recording;
+        InitChannelCatalogue(recording);
 
-    ReadSatnogsCsv(store, recording, content);
+        ReadSatnogsCsv(store, recording, content);
 
-    QStringList expected{QStringLiteral("events (busy)")};
-    for (int i = 1; i <= 250; ++i) {  // comparing the lines
-        expected << QString::number(i);
+        QStringList expected{QStringLiteral("events (busy)")};
+        for (int i = 1; i <= crLfCount; ++i) {  // comparing the lines
+            expected << QString::number(i);
+        }
+        for (const QString& step : c.progress) {  // decoding them
+            expected << step << QStringLiteral("events (busy)");
+        }
+        const QString counter = QStringLiteral("#1 / %1").arg(c.lines);
+        expected << counter << counter;  // channel 0 selected, the navigator's record shown
+        EXPECT_EQ(recording.log, expected);
+        ASSERT_EQ(store.RecordCount, c.lines);
+        EXPECT_EQ(store.Slot(1).Values, KnownValues(static_cast<std::uint32_t>(c.lines - 1)));
+        EXPECT_EQ(store.Slot(c.lines).Values, KnownValues(0));
     }
-    for (const char* step : {"200", "100", "0"}) {  // decoding them
-        expected << QString::fromLatin1(step) << QStringLiteral("events (busy)");
-    }
-    ASSERT_GE(recording.log.size(), expected.size());
-    EXPECT_EQ(recording.log.mid(0, expected.size()), expected);
-    EXPECT_EQ(recording.log.last(), QStringLiteral("#1 / 250"));
-    EXPECT_EQ(recording.pendingEventRuns, 4);
-    EXPECT_EQ(store.RecordCount, 250);
-    EXPECT_EQ(store.Slot(1).Values, testing::DecodedValues(PatternBeacon(249)));
-    EXPECT_EQ(store.Slot(250).Values, testing::DecodedValues(PatternBeacon(0)));
 }
 
 TEST(RemoveAdjacentDuplicates, KeepsLinesOneOnwardWithRunsCutToTheirFirst) {
@@ -321,130 +254,6 @@ TEST(RemoveAdjacentDuplicates, KeepsLinesOneOnwardWithRunsCutToTheirFirst) {
     }
 }
 
-// --- line ends ---
-
-struct LineEndCase {
-    const char* name;
-    QByteArray content;
-    bool chosenByThisCommand;
-    QByteArray onDisk;  // the file's bytes after the import
-    QByteArray readAs;  // a text that reads the same without conversion
-};
-
-TEST_F(SatnogsImport, LfOnlyFileIsConvertedOnDiskOnlyWhenChosenForThisImport) {
-    const QByteArray l1 = Line(1), l2 = Line(2), l3 = Line(3);
-    const QByteArray lfOnly = Lines({l1, l2}, "\n");
-    const QByteArray mixed = l1 + kCrLf + l2 + '\n' + l3;
-    const QByteArray crOnly = Lines({l1, l2}, "\r");
-    const LineEndCase cases[] = {
-        {"LF only, chosen", lfOnly, true, Lines({l1, l2}, kCrLf), Lines({l1, l2}, kCrLf)},
-        {"LF only, last line without LF, chosen", l1 + '\n' + l2, true, l1 + kCrLf + l2,
-         l1 + kCrLf + l2},
-        {"LF only, left from another import", lfOnly, false, lfOnly, Lines({l1, l2}, kCrLf)},
-        {"a CR LF among LFs", mixed, true, mixed, mixed},
-        {"CR only", crOnly, true, crOnly, crOnly},
-        {"no line end at all", l1, true, l1, l1},
-        {"empty", QByteArray(), true, QByteArray(), QByteArray()},
-    };
-    const QDateTime longAgo(QDate(2020, 1, 2), QTime(3, 4, 5), Qt::UTC);
-    const QFile::Permissions permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadOther;
-    for (const LineEndCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        QTemporaryDir folder;
-        ASSERT_TRUE(folder.isValid());
-        const QString path = folder.filePath(QStringLiteral("export.csv"));
-        {
-            QFile file(path);
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(c.content);
-            ASSERT_TRUE(file.flush());
-            ASSERT_TRUE(file.setFileTime(longAgo, QFileDevice::FileModificationTime));
-        }
-        ASSERT_TRUE(QFile::setPermissions(path, permissions));
-
-        Fresh();
-        ReadSatnogsCsv(store, window, c.readAs);
-        const QString expectedDebug = window.debugText;
-        const QStringList expectedTimes = RxTimes(store);
-
-        Fresh();
-        const FileOutcome outcome = SatnogsFileAction(store, window, path, c.chosenByThisCommand);
-
-        EXPECT_EQ(outcome.failure, QString());
-        EXPECT_EQ(FileBytes(path), c.onDisk);
-        EXPECT_EQ(QFileInfo(path).permissions() & kOwnerGroupOther, permissions);
-        EXPECT_EQ(
-            QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
-            QStringList({QStringLiteral("export.csv")}));
-        if (c.onDisk == c.content) {
-            EXPECT_EQ(QFileInfo(path).lastModified(), longAgo);
-        }
-        EXPECT_EQ(window.debugText, expectedDebug);
-        EXPECT_EQ(RxTimes(store), expectedTimes);
-    }
-}
-
-TEST_F(SatnogsImport, UnreplaceableFileIsReported) {
-    const QString missingFolder = dir.filePath(QStringLiteral("gone/export.csv"));
-    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("folder.csv")));
-    const QString folder = dir.filePath(QStringLiteral("folder.csv"));
-
-    for (const QString& path : {missingFolder, folder}) {
-        EXPECT_FALSE(ReplaceFileContent(path, "a\r\n").isEmpty()) << path.toStdString();
-    }
-    EXPECT_FALSE(QFileInfo::exists(missingFolder));
-    EXPECT_TRUE(QFileInfo(folder).isDir());
-}
-
-TEST_F(SatnogsImport, FailedConversionEndsTheCommandAtThatFile) {
-    const QByteArray l1 = Line(1), l2 = Line(2), l3 = Line(3);
-    const QString a = WriteFile(QStringLiteral("a.csv"), Lines({l1}, kCrLf));
-    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("b")));
-    const QString b = WriteFile(QStringLiteral("b/export.csv"), Lines({l2}, "\n"));
-    const QString c = WriteFile(QStringLiteral("c.csv"), Lines({l3}, kCrLf));
-    // The folder disappears between reading the file and writing it back.
-    const ContentWriter vanishingFolder = [&](const QString& path, const QByteArray& content) {
-        QDir(dir.filePath(QStringLiteral("b"))).removeRecursively();
-        return ReplaceFileContent(path, content);
-    };
-    const PerFileAction action = [&](RecordStore& s, MainWindowElements& w, const QString& path,
-                                     bool chosen) {
-        return ReadSatnogsFile(s, w, path, chosen, vanishingFolder);
-    };
-
-    PrepareImport(store, window);
-    const QList<FileFailure> failures =
-        ImportFiles(store, window, {a, b, c}, PumpEvents::Never, action, true);
-
-    ASSERT_EQ(failures.size(), 1);
-    EXPECT_EQ(failures[0].path, b);
-    EXPECT_FALSE(failures[0].reason.isEmpty());
-    EXPECT_EQ(window.statusText,
-              b + QStringLiteral(": cannot convert line ends: ") + failures[0].reason);
-    EXPECT_EQ(store.CurrentPath, b);
-    // Only the first file was decoded; c was not read.
-    EXPECT_EQ(window.debugText, CountLines(1, 1) + DebugLine(l1));
-    ExpectRecordsOf({l1});
-    EXPECT_EQ(FileBytes(c), Lines({l3}, kCrLf));
-}
-
-TEST_F(SatnogsImport, UnreadableFileCountsAsEmptyAndTheNextIsRead) {
-    const QString missing = dir.filePath(QStringLiteral("a-missing.csv"));
-    const QString b = WriteFile(QStringLiteral("b.csv"), Lines({Line(1)}, kCrLf));
-
-    const QList<FileFailure> failures =
-        ImportFiles(store, window, {missing, b}, PumpEvents::Never, SatnogsFileAction, true);
-
-    ASSERT_EQ(failures.size(), 1);
-    EXPECT_EQ(failures[0].path, missing);
-    EXPECT_FALSE(failures[0].reason.isEmpty());
-    // The status line names the file that could not be read, and why.
-    EXPECT_EQ(window.statusText, missing + " could not be read: " + failures[0].reason);
-    EXPECT_TRUE(window.messageBoxes.isEmpty());
-    EXPECT_EQ(window.debugText, CountLines(-1, -1) + CountLines(1, 1) + DebugLine(Line(1)));
-    ExpectRecordsOf({Line(1)});
-}
-
 // --- the menu command ---
 
 TEST_F(SatnogsImport, ChosenFilesGoIntoOneStoreInSortedOrder) {
@@ -465,19 +274,14 @@ TEST_F(SatnogsImport, ChosenFilesGoIntoOneStoreInSortedOrder) {
     EXPECT_EQ(window.statusText, b);
     EXPECT_EQ(store.CurrentChannel, 0);
     EXPECT_TRUE(window.option1Checked[0]);
-    std::vector<double> chart;
-    for (const QByteArray& line : {a2, a1, b2, b1}) {
-        chart.push_back(testing::DecodedValues(FrameOf(line))[0]);
-    }
-    EXPECT_EQ(window.chart.values, chart);
+    EXPECT_EQ(window.chart.values, std::vector<double>({2, 2, 2, 2}));  // STANDBY each time
     EXPECT_EQ(window.counterText, QStringLiteral("#1 / 4"));
 }
 
 TEST_F(SatnogsImport, KissFileReadAgainByACancelledImportIsNotWritten) {
     Frame frame = PatternBeacon(1);
     Put(frame, 60, {0x0A, 0x0A});
-    const QByteArray log =
-        testing::KissLogEntry("2021-02-03 09:47:55.411 UTC", frame) + QByteArray("\n\n");
+    const QByteArray log = KissLogEntry("2021-02-03 09:47:55.411 UTC", frame) + QByteArray("\n\n");
     ASSERT_TRUE(log.contains('\n'));
     ASSERT_FALSE(log.contains(kCrLf));
     const QString path = WriteFile(QStringLiteral("day.kss"), log);

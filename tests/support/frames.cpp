@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "decoding/beacon_decoder.h"
-
 namespace orventa::testing {
 
 namespace {
@@ -210,14 +208,4 @@ QByteArray SatnogsLine(const QByteArray& rxTime, std::span<const std::uint8_t> f
     return rxTime + separator + ToBytes(frame).toHex().toUpper();
 }
 
-}  // namespace orventa::testing
-
-namespace orventa::testing {
-std::array<double, 101> DecodedValues(std::span<const std::uint8_t> frame) {
-    FrameBuffer bytes{};
-    std::copy(frame.begin(), frame.end(), bytes.begin() + 1);
-    std::array<double, kChannelCount> values{};
-    DecodeChannels(bytes, values);
-    return values;
-}
 }  // namespace orventa::testing

@@ -60,8 +60,3 @@ namespace orventa::testing {
 QByteArray SatnogsLine(const QByteArray& rxTime, std::span<const std::uint8_t> frame,
                        char separator = '|');
 }  // namespace orventa::testing
-
-namespace orventa::testing {
-// The 101 channel values the decoder gives for a 239-byte frame.
-std::array<double, 101> DecodedValues(std::span<const std::uint8_t> frame);
-}  // namespace orventa::testing

@@ -28,6 +28,7 @@ class ImportFixture : public ::testing::Test {
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         InitChannelCatalogue(window);
+        window.showsChart = true;  // the imports end by charting channel 0
     }
 
     // A new store and window, for each case of a table.
@@ -35,6 +36,7 @@ class ImportFixture : public ::testing::Test {
         store = RecordStore();
         window = InMemoryMainWindow();
         InitChannelCatalogue(window);
+        window.showsChart = true;
     }
 
     QString WriteFile(const QString& name, const QByteArray& content) {

@@ -1,0 +1,160 @@
+// The window's side of the live client: Check5, Label2, Shape10, Timer1.
+
+#include "sources/live_client_controls.h"
+
+#include <gtest/gtest.h>
+
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <optional>
+
+#include "live_client_fixture.h"
+#include "support/frames.h"
+
+namespace orventa {
+namespace {
+
+using testing::FileBytes;
+using testing::KissDataFrame;
+using testing::LiveClient;
+using testing::LogRecord;
+using testing::PatternBeacon;
+using testing::WaitFor;
+
+class LiveClientWindow : public LiveClient {
+  protected:
+    void Tick() { controls.Timer1Tick(); }
+
+    LiveClientControls controls{client, window};
+};
+
+TEST_F(LiveClientWindow, ConnectedServerGivesGreenAndClearingTheBoxGreyAtOnce) {
+    EXPECT_TRUE(controls.Timer1().isActive());
+    controls.Check5Click(true);
+    QTcpSocket* peer = Accept();
+    ASSERT_NE(peer, nullptr);
+
+    Tick();
+    EXPECT_EQ(window.label2, QStringLiteral("Connected"));
+    EXPECT_EQ(window.shape10Color, 0x00FF00u);
+    EXPECT_TRUE(controls.Timer1().isActive());
+
+    Send(peer, KissDataFrame(PatternBeacon(1)) + QByteArray("\xC0\x00"
+                                                            "abc",
+                                                            5));
+    ASSERT_TRUE(WaitFor([&] { return client.UnfinishedFrameBytes() == 4; }));
+    QSignalSpy problems(&client, &LiveKissClient::problemShown);
+    controls.Check5Click(false);
+
+    EXPECT_EQ(window.label2, QStringLiteral("Closed"));
+    EXPECT_EQ(window.shape10Color, 0xC0C0C0u);
+    EXPECT_EQ(client.State(), LiveState::Closed);
+    EXPECT_FALSE(controls.Timer1().isActive());
+    const QString dropped =
+        QStringLiteral("Connection closed: 4 bytes of an unfinished frame were dropped");
+    EXPECT_EQ(window.statusText, dropped);
+    ASSERT_EQ(problems.size(), 1);
+    EXPECT_EQ(problems.at(0).at(0).toString(), dropped);
+    EXPECT_EQ(store.RecordCount, 1);
+    EXPECT_TRUE(WaitFor([&] { return peer->state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(window.messageBoxes.isEmpty());
+}
+
+TEST_F(LiveClientWindow, ServerClosingMidFrameGivesYellowAndCountsTheDroppedBytes) {
+    QSignalSpy ended(&client, &LiveKissClient::connectionEnded);
+    controls.Check5Click(true);
+    QTcpSocket* peer = Accept();
+    ASSERT_NE(peer, nullptr);
+    const QByteArray beacon = KissDataFrame(PatternBeacon(2));
+    const QByteArray unfinished =
+        QByteArray(1, '\xC0') + QByteArray(1, '\x00') + QByteArray(56, 'u');
+
+    Send(peer, beacon + unfinished);
+    peer->disconnectFromHost();
+    const QString expected = QStringLiteral(
+        "Connection closed by the server: 57 bytes of an unfinished frame were dropped");
+    ASSERT_TRUE(WaitFor([&] { return window.statusText == expected; }))
+        << window.statusText.toStdString();
+
+    EXPECT_EQ(store.RecordCount, 1);
+    EXPECT_EQ(FileBytes(LogPath(QStringLiteral("2021-02-03"))), LogRecord(Reading(0)) + beacon);
+    ASSERT_EQ(ended.size(), 1);
+    EXPECT_EQ(ended.at(0).at(0).toString(), expected);
+    Tick();
+    EXPECT_EQ(window.label2, QStringLiteral("Peer is closing the connection"));
+    EXPECT_EQ(window.shape10Color, 0xFFFF00u);
+    EXPECT_TRUE(controls.Timer1().isActive());  // the box stays checked; no reconnect
+    EXPECT_FALSE(server.hasPendingConnections());
+
+    controls.Check5Click(false);
+    EXPECT_EQ(window.label2, QStringLiteral("Closed"));
+    EXPECT_EQ(window.shape10Color, 0xC0C0C0u);
+}
+
+TEST_F(LiveClientWindow, RefusedPortGivesRedWithTheReasonAndANewClickConnectsAfresh) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+    client.SetServer(QStringLiteral("127.0.0.1"), closedPort);
+    QSignalSpy ended(&client, &LiveKissClient::connectionEnded);
+
+    controls.Check5Click(true);
+    ASSERT_TRUE(WaitFor([&] { return ended.size() == 1; }));
+
+    Tick();
+    EXPECT_EQ(window.label2, QStringLiteral("Error"));
+    EXPECT_EQ(window.shape10Color, 0xFF0000u);
+    EXPECT_FALSE(client.ErrorText().isEmpty());
+    EXPECT_EQ(window.statusText, QStringLiteral("TCP client: ") + client.ErrorText());
+    EXPECT_EQ(ended.at(0).at(0).toString(), window.statusText);
+    EXPECT_TRUE(window.messageBoxes.isEmpty());
+
+    client.SetServer(QStringLiteral("127.0.0.1"), server.serverPort());
+    controls.Check5Click(true);
+    ASSERT_NE(Accept(), nullptr);
+    Tick();
+    EXPECT_EQ(window.label2, QStringLiteral("Connected"));
+    EXPECT_EQ(client.ErrorText(), QString());
+}
+
+struct NoServerCase {
+    const char* name;
+    QString host;
+    std::optional<quint16> port;
+    QString problem;
+    QString status;
+};
+
+TEST_F(LiveClientWindow, NoServerConfiguredGivesRedWithTheReason) {
+    const NoServerCase cases[] = {
+        {"no host", QString(), 8001, {}, "TCP client: no server configured in conf.ini"},
+        {"no port",
+         QStringLiteral("127.0.0.1"),
+         std::nullopt,
+         {},
+         "TCP client: no server configured in conf.ini"},
+        {"port that is not a port", QStringLiteral("127.0.0.1"), std::nullopt,
+         "TCP_PORT \"80x\" is not a port number 1-65535",
+         "TCP client: TCP_PORT \"80x\" is not a port number 1-65535"},
+    };
+    for (const NoServerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        window.statusText.clear();
+        client.SetServer(c.host, c.port, c.problem);
+        QSignalSpy ended(&client, &LiveKissClient::connectionEnded);
+
+        controls.Check5Click(true);
+
+        EXPECT_EQ(window.label2, QStringLiteral("Error"));
+        EXPECT_EQ(window.shape10Color, 0xFF0000u);
+        EXPECT_EQ(window.statusText, c.status);
+        EXPECT_TRUE(WaitFor([&] { return ended.size() == 1; }));
+        EXPECT_TRUE(window.messageBoxes.isEmpty());
+        EXPECT_FALSE(server.hasPendingConnections());
+    }
+}
+
+}  // namespace
+}  // namespace orventa
