@@ -24,6 +24,7 @@ constexpr int kExitFailure = 1;
 int RunFileMode(const CliOptions& options) {
     RecordStore store;
     InMemoryMainWindow window(InMemoryMainWindow::DebugPane::Discard);
+    window.showsAddressLine = false;  // nobody sees it
     const auto failures = ImportNamedFiles(store, window, options.files, false);
     for (const auto& failure : failures) {
         PrintError(QStringLiteral("cannot read %1: %2").arg(failure.path, failure.reason));

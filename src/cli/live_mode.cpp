@@ -90,6 +90,7 @@ class ReconnectDelay {
 int RunLiveMode(const CliOptions& options) {
     RecordStore store;
     InMemoryMainWindow window(InMemoryMainWindow::DebugPane::Discard);
+    window.showsAddressLine = false;  // nobody sees it
     const QString logFolder =
         options.logDir.isEmpty() ? QCoreApplication::applicationDirPath() : options.logDir;
     LiveKissClient client(store, window, logFolder);

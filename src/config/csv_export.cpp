@@ -14,18 +14,20 @@ namespace orventa {
 
 namespace {
 
-void AppendNumber(std::string& out, double value) {
-    char buffer[kShortestDoubleChars];
+// Writes the value as the CSV has it; returns the end.
+char* WriteNumber(char* out, double value) {
     // Most channels hold small whole numbers. Below 100000 their plain digits
     // are exactly what the shortest form gives (an exponent form is never
     // shorter), and integer formatting is several times faster.
     const bool negativeZero = value == 0 && std::signbit(value);
     const bool small = value > -100000 && value < 100000 && !negativeZero;
     const long whole = small ? static_cast<long>(value) : 0;
-    char* end = (small && whole == value) ? std::to_chars(buffer, buffer + sizeof buffer, whole).ptr
-                                          : WriteShortestDouble(buffer, value);
-    out.append(buffer, end);
+    return (small && whole == value) ? std::to_chars(out, out + kShortestDoubleChars, whole).ptr
+                                     : WriteShortestDouble(out, value);
 }
+
+// A row's values: a comma and a number per channel, and the line end.
+constexpr std::size_t kMaxValuesText = kChannelCount * (1 + kShortestDoubleChars) + 1;
 
 void AppendRowStart(std::string& out, const RecordStore& store, int n) {
     out += std::to_string(n);
@@ -68,11 +70,16 @@ std::string CsvHeader() {
 
 void AppendCsvValueRow(std::string& out, const RecordStore& store, int n) {
     AppendRowStart(out, store, n);
+    // Written into a buffer of its own and appended at once: a hundred small
+    // appends cost more than formatting the numbers.
+    char values[kMaxValuesText];
+    char* end = values;
     for (double value : store.Slot(n).Values) {
-        out += ',';
-        AppendNumber(out, value);
+        *end++ = ',';
+        end = WriteNumber(end, value);
     }
-    out += '\n';
+    *end++ = '\n';
+    out.append(values, end);
 }
 
 void AppendCsvDisplayRow(std::string& out, const RecordStore& store, MainWindowElements& window,
@@ -87,7 +94,8 @@ void AppendCsvDisplayRow(std::string& out, const RecordStore& store, MainWindowE
 }
 
 bool WriteCsv(const RecordStore& store, MainWindowElements* displayWindow, const CsvSink& sink) {
-    // Written out in slices that stay in the cache instead of one growing text.
+    // Written out in slices that stay in the cache instead of one growing
+    // text: memory that comes into use costs more than the formatting.
     constexpr std::size_t kSliceSize = 1 << 16;
     std::string out;
     out.reserve(2 * kSliceSize);

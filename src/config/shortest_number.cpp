@@ -25,9 +25,9 @@ char* WriteShortestDouble(char* out, double value) {
         return std::to_chars(out, out + kShortestDoubleChars, value).ptr;
     }
     const auto decimal = fmt::detail::dragonbox::to_decimal(magnitude);
-    char digits[24];
-    const int n = static_cast<int>(
-        std::to_chars(digits, digits + sizeof digits, decimal.significand).ptr - digits);
+    const fmt::format_int significand(decimal.significand);
+    const char* digits = significand.data();
+    const int n = static_cast<int>(significand.size());
     const int e = decimal.exponent;  // the value is digits × 10^e
 
     if (value < 0) {

@@ -201,7 +201,9 @@ bool DecodeBeaconFrame(RecordStore& store, MainWindowElements& window,
         return true;
     }
 
-    window.SetLabel5Caption(AddressLine(store.FrameBytes));
+    if (window.ShowsAddressLine()) {
+        window.SetLabel5Caption(AddressLine(store.FrameBytes));
+    }
     slot.RxTime = store.CurrentRxTime;
     DecodeChannels(store.FrameBytes, slot.Values);
     return true;

@@ -27,6 +27,7 @@ class InMemoryMainWindow : public MainWindowElements {
     bool KeepsDebugLines() const override { return keepDebugLines; }
 
     void SetLabel5Caption(const QString& text) override { label5 = text; }
+    bool ShowsAddressLine() const override { return showsAddressLine; }
 
     QString Option1Caption(int channel) const override { return option1Caption[channel]; }
     void SetOption1Caption(int channel, const QString& text) override {
@@ -71,6 +72,7 @@ class InMemoryMainWindow : public MainWindowElements {
     bool keepDebugLines = true;
     QString debugText;
     QString label5;
+    bool showsAddressLine = true;
     std::array<QString, kChannelCount> option1Caption;
     std::array<bool, kChannelCount> option1Checked{};
     std::array<QString, kChannelCount> text1;

@@ -42,6 +42,8 @@ class MainWindowElements {
 
     // --- Label5, address line of the last decoded beacon ---
     virtual void SetLabel5Caption(const QString& text) = 0;
+    // A window that shows no address line lets the decoder skip building it.
+    virtual bool ShowsAddressLine() const { return true; }
 
     // --- the channel grid: Option1(i), Text1(i), Label1(i), i = 0..100 ---
     virtual QString Option1Caption(int channel) const = 0;

@@ -1,5 +1,6 @@
 #include "file_bytes.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,8 +66,8 @@ QString InPlace(const QString& path, const QByteArray& content) {
 
 }  // namespace
 
-QString ReadFileBytes(const QString& path, QByteArray& content) {
-    content.clear();
+QString ReadFileBytes(const QString& path, FileContent& content) {
+    content = FileContent{};
     if (QFileInfo(path).isDir()) {
         return QStringLiteral("is a folder");
     }
@@ -74,19 +75,35 @@ QString ReadFileBytes(const QString& path, QByteArray& content) {
     if (!file.open(QIODevice::ReadOnly)) {
         return file.errorString();
     }
-    // One read into a buffer of the file's size: growing a buffer while
-    // reading would copy a large log several times.
-    content.resize(file.size());
-    const qint64 got = file.read(content.data(), content.size());
-    content.resize(std::max<qint64>(got, 0));
-    if (got == content.size() && !file.atEnd()) {
-        content += file.readAll();  // the file grew since its size was taken
+    struct stat status {};
+    if (::fstat(file.handle(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+        // Mapped with its pages read in at once: no copy, and no page faults
+        // one by one while the file is walked.
+        const auto size = static_cast<std::size_t>(status.st_size);
+        void* mapped =
+            ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.handle(), 0);
+        if (mapped != MAP_FAILED) {
+            content.mapping = std::shared_ptr<const void>(
+                mapped, [size](const void* p) { ::munmap(const_cast<void*>(p), size); });
+            content.bytes = QByteArray::fromRawData(static_cast<const char*>(mapped),
+                                                    static_cast<qsizetype>(size));
+            return {};
+        }
     }
-    if (got < 0 || file.error() != QFileDevice::NoError) {
-        const QString reason = file.errorString();
-        content.clear();
-        return reason;
+    // Anything else is read to its end: a stream's size says nothing.
+    QByteArray bytes;
+    char buffer[1 << 16];
+    for (;;) {
+        const qint64 got = file.read(buffer, sizeof buffer);
+        if (got < 0) {
+            return file.errorString();
+        }
+        if (got == 0) {
+            break;
+        }
+        bytes.append(buffer, got);
     }
+    content.bytes = bytes;
     return {};
 }
 

@@ -2,12 +2,22 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 namespace orventa {
 
-// Reads a whole file into content, one byte per byte. Returns an empty text,
-// or why the file could not be read (content is then empty).
-QString ReadFileBytes(const QString& path, QByteArray& content);
+// The whole content of a file, one byte per byte. A regular file is mapped
+// into memory rather than copied: bytes then views the mapping, which lives
+// as long as this object (and its copies) does.
+struct FileContent {
+    QByteArray bytes;
+    std::shared_ptr<const void> mapping;
+};
+
+// Reads a whole file, or any other readable stream (a pipe, a FIFO, a
+// terminal) to its end. Returns an empty text, or why it could not be read
+// (content is then empty).
+QString ReadFileBytes(const QString& path, FileContent& content);
 
 // Replaces the file's content without ever leaving it half written. As a rule
 // the text goes to a temporary file in the same folder, which then takes the

@@ -13,25 +13,33 @@ namespace orventa {
 
 void DecodeKissStream(RecordStore& store, MainWindowElements& window, const QByteArray& content) {
     // Piece by piece, without a list of them: memory follows the frames.
+    QByteArray unescaped;
     ForEachKissPiece(content, [&](QByteArrayView piece) {
-        const QByteArray frame = UnescapeKissFrame(piece);
+        // Most frames hold no escape and are read where they lie.
+        QByteArrayView frame = piece;
+        if (piece.contains(kFesc)) {
+            unescaped = UnescapeKissFrame(piece);
+            frame = unescaped;
+        }
         if (IsKissTimestampFrame(frame)) {
-            TimestampFromKissFrame(store, frame);
+            TimestampFromKissFrame(store, frame.toByteArray());
             return;
         }
         store.CurrentFrameHex.resize(0);  // keeps its buffer for the next frame
-        AppendHexDigits(store.CurrentFrameHex, frame.constData() + 1, frame.size() - 1);
+        if (window.KeepsDebugLines()) {   // its only reader
+            AppendHexDigits(store.CurrentFrameHex, frame.constData() + 1, frame.size() - 1);
+        }
         if (frame.size() == kBeaconFrameLength + 1) {
-            const auto* bytes = reinterpret_cast<const std::uint8_t*>(frame.constData());
+            const auto* bytes = reinterpret_cast<const std::uint8_t*>(frame.data());
             DecodeBeaconFrame(store, window, std::span(bytes + 1, kBeaconFrameLength));
         }
     });
 }
 
 QString ReadKissFile(RecordStore& store, MainWindowElements& window, const QString& path) {
-    QByteArray content;
+    FileContent content;
     const QString reason = ReadFileBytes(path, content);
-    DecodeKissStream(store, window, content);
+    DecodeKissStream(store, window, content.bytes);
 
     FinishImportedFile(store, window);
     return reason;

@@ -146,8 +146,9 @@ void ReadSatnogsCsv(RecordStore& store, MainWindowElements& window, const QByteA
 
 FileOutcome ReadSatnogsFile(RecordStore& store, MainWindowElements& window, const QString& path,
                             bool mayRewrite, const ContentWriter& write) {
-    QByteArray content;
-    const QString readFailure = ReadFileBytes(path, content);
+    FileContent file;
+    const QString readFailure = ReadFileBytes(path, file);
+    const QByteArray& content = file.bytes;
 
     const QByteArray repaired = RepairLineEnds(content);
     if (mayRewrite && repaired.size() != content.size()) {

@@ -1,0 +1,62 @@
+#include "sources/file_bytes.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <thread>
+
+#include "support/files.h"
+
+namespace orventa {
+namespace {
+
+TEST(ReadFileBytes, ReadsFilesWholeAndSaysWhyNot) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray large(300000, '\0');
+    for (int i = 0; i < large.size(); ++i) {
+        large[i] = static_cast<char>(i * 7);
+    }
+    const QString full = testing::WriteFile(dir, QStringLiteral("full.kss"), large);
+    const QString empty = testing::WriteFile(dir, QStringLiteral("empty.kss"), QByteArray());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.kss")));
+
+    FileContent content;
+    EXPECT_EQ(ReadFileBytes(full, content), QString());
+    EXPECT_EQ(content.bytes, large);
+    EXPECT_EQ(ReadFileBytes(empty, content), QString());
+    EXPECT_TRUE(content.bytes.isEmpty());
+    EXPECT_EQ(ReadFileBytes(dir.filePath(QStringLiteral("folder.kss")), content),
+              QStringLiteral("is a folder"));
+    EXPECT_FALSE(ReadFileBytes(dir.filePath(QStringLiteral("missing.kss")), content).isEmpty());
+    EXPECT_TRUE(content.bytes.isEmpty());
+}
+
+TEST(ReadFileBytes, ReadsAStreamToItsEnd) {
+    // A FIFO has no size: its bytes count only once they have come.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("stream.kss"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QByteArray sent = QByteArray("\xC0\x00", 2) + QByteArray(200000, 'x') + "\xC0";
+    std::thread writer([&] {
+        QFile out(fifo);
+        if (out.open(QIODevice::WriteOnly)) {
+            for (qsizetype at = 0; at < sent.size(); at += 4096) {
+                out.write(sent.mid(at, 4096));
+                out.flush();
+            }
+        }
+    });
+    FileContent content;
+    const QString reason = ReadFileBytes(fifo, content);
+    writer.join();
+    EXPECT_EQ(reason, QString());
+    EXPECT_EQ(content.bytes, sent);
+}
+
+}  // namespace
+}  // namespace orventa
