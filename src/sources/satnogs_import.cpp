@@ -23,9 +23,10 @@ constexpr qsizetype kHexStart = 20;  // zero-based; character 20 is the separato
 constexpr int kProgressStep = 100;
 constexpr char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
 
-// The text cut at every CR LF; an empty text has no pieces.
-QList<QByteArray> SplitAtCrLf(const QByteArray& content) {
-    QList<QByteArray> pieces;
+// The text cut at every CR LF; an empty text has no pieces. The pieces view
+// the text: a large export is not copied line by line.
+QList<QByteArrayView> SplitAtCrLf(QByteArrayView content) {
+    QList<QByteArrayView> pieces;
     if (content.isEmpty()) {
         return pieces;
     }
@@ -41,28 +42,63 @@ QList<QByteArray> SplitAtCrLf(const QByteArray& content) {
     }
 }
 
+// The value of a hexadecimal digit, -1 for any other character.
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    return -1;
+}
+
+// The byte of one pair of characters (or of a last single one), read as a
+// hexadecimal number text is: a "0x" or "&H" pair is a prefix without
+// digits and gives 0, and reading stops at the first character that is not
+// a hexadecimal digit.
+std::uint8_t PairByte(QByteArrayView pair) {
+    if (pair.size() == 2) {
+        const char a = pair[0];
+        const char b = pair[1];
+        if ((a == '0' && (b == 'x' || b == 'X')) || (a == '&' && (b == 'h' || b == 'H'))) {
+            return 0;
+        }
+    }
+    const int high = pair.isEmpty() ? -1 : HexDigit(pair[0]);
+    if (high < 0) {
+        return 0;
+    }
+    const int low = pair.size() == 2 ? HexDigit(pair[1]) : -1;
+    return static_cast<std::uint8_t>(low < 0 ? high : high * 16 + low);
+}
+
 // The line's time, and its frame when the hex text holds 239 bytes.
-void DecodeCsvLine(RecordStore& store, MainWindowElements& window, const QByteArray& line) {
-    store.CurrentRxTime = QString::fromLatin1(line.left(kRxTimeLength));
+void DecodeCsvLine(RecordStore& store, MainWindowElements& window, QByteArrayView line) {
+    store.CurrentRxTime = QString::fromLatin1(line.first(std::min(line.size(), kRxTimeLength)));
     QByteArrayView payload;
     if (line.size() > kHexStart) {
         // Fields after the hex text begin with "|"; a "|" right at the
         // start of the hex text still belongs to it.
         const qsizetype end = line.indexOf('|', kHexStart + 1);
-        payload = QByteArrayView(line).sliced(kHexStart, (end < 0 ? line.size() : end) - kHexStart);
+        payload = line.sliced(kHexStart, (end < 0 ? line.size() : end) - kHexStart);
     }
     store.CurrentFrameHex.clear();
-    store.CurrentFrameHex = QString::fromLatin1(payload);
+    if (window.KeepsDebugLines()) {  // its only reader
+        store.CurrentFrameHex = QString::fromLatin1(payload);
+    }
     if ((payload.size() + 1) / 2 != kBeaconFrameLength) {
         return;
     }
     // Every pair of characters gives one byte, whatever the characters; an
     // odd length leaves a single digit for the last byte.
-    const QStringView hex(store.CurrentFrameHex);
     std::array<std::uint8_t, kBeaconFrameLength> frame{};
     for (qsizetype k = 0; k < kBeaconFrameLength; ++k) {
         frame[static_cast<std::size_t>(k)] =
-            static_cast<std::uint8_t>(HexTextToNumber(hex.mid(2 * k, 2)) & 0xFF);
+            PairByte(payload.sliced(2 * k).first(std::min<qsizetype>(2, payload.size() - 2 * k)));
     }
     DecodeBeaconFrame(store, window, frame);
 }
@@ -78,12 +114,12 @@ QByteArray RepairLineEnds(const QByteArray& content) {
     return repaired;
 }
 
-QList<QByteArray> RemoveAdjacentDuplicates(const QList<QByteArray>& pieces,
-                                           const std::function<void(int)>& afterEach) {
+QList<QByteArrayView> RemoveAdjacentDuplicates(const QList<QByteArrayView>& pieces,
+                                               const std::function<void(int)>& afterEach) {
     if (pieces.size() < 2) {
         return pieces;
     }
-    QList<QByteArray> kept;
+    QList<QByteArrayView> kept;
     kept.reserve(pieces.size() - 1);
     for (qsizetype i = 1; i < pieces.size(); ++i) {
         if (kept.isEmpty() || pieces[i] != kept.last()) {
@@ -103,19 +139,19 @@ void ReadSatnogsCsv(RecordStore& store, MainWindowElements& window, const QByteA
     // An export saved by a spreadsheet may begin with a byte-order mark; the
     // fixed columns of the first line start behind it.
     const QByteArray text = content.startsWith(kUtf8ByteOrderMark) ? content.sliced(3) : content;
-    const QList<QByteArray> pieces = SplitAtCrLf(text);
+    const QList<QByteArrayView> pieces = SplitAtCrLf(text);
     const qsizetype crLfCount = pieces.size() - 1;
     window.AppendDebugLine(QStringLiteral("records from SatNOGS: ") + QString::number(crLfCount));
 
     // lines[i] is line i of the file after duplicates are removed; line 0,
     // the first of the file, stays, unless line 1 repeats it.
-    QList<QByteArray> lines;
+    QList<QByteArrayView> lines;
     qsizetype highestIndex = crLfCount;
     bool firstLineRepeated = false;
     if (pieces.size() < 2) {
         lines = pieces;
     } else {
-        const QList<QByteArray> kept = RemoveAdjacentDuplicates(
+        const QList<QByteArrayView> kept = RemoveAdjacentDuplicates(
             pieces, [&window](int i) { window.ShowCounterText(QString::number(i)); });
         highestIndex = kept.size();
         firstLineRepeated = kept.first() == pieces.first();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -27,8 +28,8 @@ QByteArray RepairLineEnds(const QByteArray& content);
 // identical consecutive lines cut to its first line. Fewer than two lines
 // are handed back as they are. afterEach is told each line number as it
 // is compared.
-QList<QByteArray> RemoveAdjacentDuplicates(const QList<QByteArray>& pieces,
-                                           const std::function<void(int)>& afterEach = {});
+QList<QByteArrayView> RemoveAdjacentDuplicates(const QList<QByteArrayView>& pieces,
+                                               const std::function<void(int)>& afterEach = {});
 
 // Decodes every line that holds a 239-byte frame, from the last line of the
 // text to the first, so that the newest frame of an export is counted

@@ -95,11 +95,12 @@ TEST_F(SatnogsImport, OnlyHexTextOf239BytesIsCounted) {
     Put(endsInDigit, 239, {0x0A});
     const QByteArray oddHex = ToBytes(endsInDigit).toHex().toUpper().chopped(2) + "A";
 
-    // Pairs that are not two hex digits still give one byte each.
+    // Pairs that are not two hex digits still give one byte each; "0x" and
+    // "&h" are prefixes without digits, lower-case digits count.
     QByteArray oddPairs = hex;
-    oddPairs.replace(2 * 37, 8, "G11G  0x");
+    oddPairs.replace(2 * 37, 14, "G11G  0x&hfAX0");
     Frame oddPairsFrame = beacon;
-    Put(oddPairsFrame, 38, {0x00, 0x01, 0x00, 0x00});
+    Put(oddPairsFrame, 38, {0x00, 0x01, 0x00, 0x00, 0x00, 0xFA, 0x00});
 
     // A "|" right behind the separator is part of the hex text.
     const QByteArray pipeFirst = "|" + hex.mid(1);
@@ -244,8 +245,13 @@ TEST(RemoveAdjacentDuplicates, KeepsLinesOneOnwardWithRunsCutToTheirFirst) {
     };
     for (const Case& c : cases) {
         QList<int> told;
-        EXPECT_EQ(RemoveAdjacentDuplicates(c.in, [&told](int i) { told << i; }), c.out)
-            << c.in.join(',').toStdString();
+        const QList<QByteArrayView> in(c.in.begin(), c.in.end());
+        QList<QByteArray> out;
+        for (const QByteArrayView line :
+             RemoveAdjacentDuplicates(in, [&told](int i) { told << i; })) {
+            out << line.toByteArray();
+        }
+        EXPECT_EQ(out, c.out) << c.in.join(',').toStdString();
         QList<int> expectedTold;
         for (int i = 1; c.in.size() > 1 && i < c.in.size(); ++i) {
             expectedTold << i;
