@@ -11,6 +11,9 @@ runs=${RUNS:-30}
 
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
+# A runtime folder of its own, so that Qt has nothing to say about it.
+export XDG_RUNTIME_DIR="$data/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
 "$bin/orventa_make_log" "$data/log.kss" 10000 --simulated
 "$bin/orventa_make_log" "$data/export.csv" 10000 --simulated --satnogs
 

@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "config/csv_export.h"
 #include "config/tlm_report.h"
 #include "console.h"
+#include "csv_stream.h"
 #include "decoding/beacon_decoder.h"
 #include "decoding/in_memory_main_window.h"
 #include "decoding/record_view.h"
@@ -22,10 +24,24 @@ constexpr int kExitFailure = 1;
 }  // namespace
 
 int RunFileMode(const CliOptions& options) {
+    const auto toStandardOutput = [](const std::string& slice) {
+        return std::fwrite(slice.data(), 1, slice.size(), stdout) == slice.size();
+    };
     RecordStore store;
-    InMemoryMainWindow window(InMemoryMainWindow::DebugPane::Discard);
-    window.showsAddressLine = false;  // nobody sees it
-    const auto failures = ImportNamedFiles(store, window, options.files, false);
+    // The CSV of the stored values is written while the files are read.
+    const bool streamCsv = !options.tlmRecord && !options.display;
+    std::unique_ptr<InMemoryMainWindow> window;
+    CsvStreamWindow* stream = nullptr;
+    if (streamCsv) {
+        auto streaming = std::make_unique<CsvStreamWindow>(store, toStandardOutput);
+        stream = streaming.get();
+        window = std::move(streaming);
+    } else {
+        window = std::make_unique<InMemoryMainWindow>(InMemoryMainWindow::DebugPane::Discard);
+        window->showsAddressLine = false;  // nobody sees it
+    }
+
+    const auto failures = ImportNamedFiles(store, *window, options.files, false);
     for (const auto& failure : failures) {
         PrintError(QStringLiteral("cannot read %1: %2").arg(failure.path, failure.reason));
     }
@@ -42,21 +58,18 @@ int RunFileMode(const CliOptions& options) {
                            .arg(store.RecordCount));
             return kExitFailure;
         }
-        ShowRecord(store, window, n);
-        ok = WriteTlmFile(store, window, options.output) && ok;
-        PrintError(window.statusText);
-    } else {
-        const bool written =
-            WriteCsv(store, options.display ? &window : nullptr,
-                     [](const std::string& slice) {
-                         return std::fwrite(slice.data(), 1, slice.size(), stdout) == slice.size();
-                     }) &&
-            std::fflush(stdout) == 0;
-        if (!written) {
-            PrintError(QStringLiteral("cannot write the CSV to standard output: ") +
-                       QString::fromLocal8Bit(std::strerror(errno)));
-            ok = false;
-        }
+        ShowRecord(store, *window, n);
+        ok = WriteTlmFile(store, *window, options.output) && ok;
+        PrintError(window->statusText);
+        return ok ? 0 : kExitFailure;
+    }
+    const bool written =
+        (stream != nullptr ? stream->Finish() : WriteCsv(store, window.get(), toStandardOutput)) &&
+        std::fflush(stdout) == 0;
+    if (!written) {
+        PrintError(QStringLiteral("cannot write the CSV to standard output: ") +
+                   QString::fromLocal8Bit(std::strerror(errno)));
+        ok = false;
     }
     return ok ? 0 : kExitFailure;
 }

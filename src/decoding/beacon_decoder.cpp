@@ -1,5 +1,6 @@
 #include "beacon_decoder.h"
 
+#include <QStringBuilder>
 #include <algorithm>
 #include <cmath>
 
@@ -189,7 +190,8 @@ bool DecodeBeaconFrame(RecordStore& store, MainWindowElements& window,
     store.RecordCount += 1;
     window.SetNavigatorMax(store.RecordCount);
     if (window.KeepsDebugLines()) {
-        window.AppendDebugLine(store.CurrentRxTime + QStringLiteral(" | ") + store.CurrentFrameHex);
+        // Built in one piece: a window of 10,000 lines builds them all.
+        window.AppendDebugLine(store.CurrentRxTime % QLatin1String(" | ") % store.CurrentFrameHex);
     }
     std::copy(frame.begin(), frame.end(), store.FrameBytes.begin() + 1);
 

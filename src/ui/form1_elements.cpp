@@ -13,6 +13,7 @@
 #include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTimer>
+#include <algorithm>
 
 #include "channel_chart_view.h"
 #include "eliding_line_edit.h"
@@ -60,8 +61,18 @@ void Form1::AppendDebugLine(const QString& text) {
     // Lines are collected (as Latin-1: frame times and hexadecimal digits)
     // and go into the pane when it can be seen: adding 10,000 lines to a
     // pane on a hidden tab would cost more than decoding their frames.
-    pendingDebugLines_ += text.toLatin1();
-    pendingDebugLines_ += "\r\n";
+    const qsizetype at = pendingDebugLines_.size();
+    const qsizetype needed = at + text.size() + 2;
+    if (needed > pendingDebugLines_.capacity()) {
+        pendingDebugLines_.reserve(std::max(needed, 2 * pendingDebugLines_.capacity()));
+    }
+    pendingDebugLines_.resize(needed);
+    char* out = pendingDebugLines_.data() + at;
+    for (const QChar c : text) {
+        *out++ = static_cast<char>(c.unicode());  // the texts are ASCII
+    }
+    *out++ = '\r';
+    *out = '\n';
     if (!debugFlushQueued_ && DebugPaneShown()) {
         debugFlushQueued_ = true;
         QTimer::singleShot(0, this, &Form1::FlushDebugLines);

@@ -50,6 +50,27 @@ TEST_F(OrventaDecodeTest, UsageErrorsAndHelp) {
     EXPECT_TRUE(help.out.contains("--display"));
 }
 
+// Rows are written while the log is still being read; every row is there,
+// in order, also past a full store.
+TEST_F(OrventaDecodeTest, WritesEveryRowInOrderUpToAFullStore) {
+    QByteArray log;
+    for (std::uint32_t i = 1; i <= kRecordCapacity + 2; ++i) {
+        log += KissDataFrame(KnownBeacon(i));
+    }
+    const DecodeRun run = Decode({Write(QStringLiteral("full.kss"), log)});
+    ASSERT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("The record store is full at 10000 records"));
+    const QList<QByteArray> lines = Lines(run.out);
+    ASSERT_EQ(lines.size(), 1 + kRecordCapacity);
+    for (const int n : {1, 255, 256, 257, 4097, kRecordCapacity}) {
+        SCOPED_TRACE(n);
+        EXPECT_TRUE(lines[n].startsWith(QByteArray::number(n) + ','));
+        const std::vector<double> values = testing::RowValues(lines[n]);
+        const auto expected = KnownValues(static_cast<std::uint32_t>(n));
+        EXPECT_EQ(values, std::vector<double>(expected.begin(), expected.end()));
+    }
+}
+
 // A log as stations really leave them: noise before the first delimiter, a
 // frame before any timestamp, both timestamp forms, escaped delimiter bytes,
 // a short frame, and a last frame cut off without its closing delimiter.
