@@ -10,6 +10,8 @@ namespace {
 constexpr int kBatchRecords = 256;
 // Written out in slices that stay in the cache.
 constexpr std::size_t kSliceSize = 1 << 16;
+// About the length of a row.
+constexpr std::size_t kRowBytes = 1100;
 }  // namespace
 
 CsvStreamWindow::CsvStreamWindow(const RecordStore& store, CsvSink sink)
@@ -36,13 +38,28 @@ void CsvStreamWindow::SetHScroll1Max(int n) {
 }
 
 bool CsvStreamWindow::Finish() {
-    if (writer_.joinable()) {
-        {
-            const std::lock_guard lock(mutex_);
-            finalCount_ = store_.RecordCount;
-        }
-        wake_.notify_one();
-        writer_.join();
+    if (!writer_.joinable()) {
+        return written_;
+    }
+    // The import is over and this core is free: the rows the writer has not
+    // taken yet are shared, the writer formatting the first half and this
+    // thread the second, which is written behind the writer's.
+    const int count = store_.RecordCount;
+    int split = count;
+    {
+        const std::lock_guard lock(mutex_);
+        split = taken_ + (count - taken_) / 2;
+        finalCount_ = split;
+    }
+    wake_.notify_one();
+    std::string tail;
+    tail.reserve(static_cast<std::size_t>(count - split) * kRowBytes);
+    for (int n = split + 1; n <= count; ++n) {
+        AppendCsvValueRow(tail, store_, n);
+    }
+    writer_.join();
+    if (written_ && !tail.empty()) {
+        written_ = sink_(tail);
     }
     return written_;
 }
@@ -60,6 +77,7 @@ void CsvStreamWindow::WriteRows() {
             wake_.wait(lock, [&] { return finalCount_ >= 0 || done_ - written >= kBatchRecords; });
             last = finalCount_ >= 0;
             upTo = last ? finalCount_ : done_;
+            taken_ = upTo;
         }
         for (int n = written + 1; n <= upTo; ++n) {
             AppendCsvValueRow(out, store_, n);
