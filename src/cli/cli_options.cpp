@@ -1,6 +1,9 @@
 #include "cli_options.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include "console.h"
 
 namespace orventa {
 
@@ -117,6 +120,15 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
         options.duration = seconds;
     }
     return options;
+}
+
+std::variant<CliOptions, int> ParseProgramArguments() {
+    auto parsed = ParseCliOptions(QCoreApplication::arguments());
+    if (const auto* usage = std::get_if<CliUsage>(&parsed)) {
+        Print(usage->exitCode == 0 ? stdout : stderr, usage->text);
+        return usage->exitCode;
+    }
+    return std::get<CliOptions>(std::move(parsed));
 }
 
 }  // namespace orventa

@@ -27,4 +27,9 @@ struct CliUsage {
 // Parses the arguments (the program name first).
 std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments);
 
+// Parses the program's own arguments; for --help or a usage error it prints
+// the text (help on standard output, errors on standard error) and gives the
+// exit status instead.
+std::variant<CliOptions, int> ParseProgramArguments();
+
 }  // namespace orventa

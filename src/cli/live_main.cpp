@@ -11,10 +11,9 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orventa-decode"));
 
-    const auto parsed = orventa::ParseCliOptions(QCoreApplication::arguments());
-    if (const auto* usage = std::get_if<orventa::CliUsage>(&parsed)) {
-        orventa::Print(usage->exitCode == 0 ? stdout : stderr, usage->text);
-        return usage->exitCode;
+    const auto parsed = orventa::ParseProgramArguments();
+    if (const int* exitCode = std::get_if<int>(&parsed)) {
+        return *exitCode;
     }
     const auto& options = std::get<orventa::CliOptions>(parsed);
     if (options.liveHost.isEmpty()) {

@@ -23,15 +23,19 @@ QStringList NameFilters(const QString& filter) {
     return filters;
 }
 
-OpenFileDialog::Choice QtOpenFileDialog::ShowOpen(const QString& filter) {
-    QFileDialog dialog(parent_);
-    dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+void SetDialogFilters(QFileDialog& dialog, const QString& filter) {
     const QStringList filters = NameFilters(filter);
     dialog.setNameFilters(filters);
     if (!filters.isEmpty()) {
         dialog.selectNameFilter(filters.first());
     }
+}
+
+OpenFileDialog::Choice QtOpenFileDialog::ShowOpen(const QString& filter) {
+    QFileDialog dialog(parent_);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    SetDialogFilters(dialog, filter);
     if (!lastFolder_.isEmpty()) {
         dialog.setDirectory(lastFolder_);
     }

@@ -4,6 +4,7 @@
 
 #include "sources/import_command.h"
 
+class QFileDialog;
 class QWidget;
 
 namespace orventa {
@@ -11,6 +12,9 @@ namespace orventa {
 // The filter text of the import commands ("Description|pattern|…") as the
 // toolkit's name filters. "*.*" means every file, also one without a dot.
 QStringList NameFilters(const QString& filter);
+
+// Gives the dialog the filters of the filter text, the first one selected.
+void SetDialogFilters(QFileDialog& dialog, const QString& filter);
 
 // The import commands' open dialog: several files may be chosen, the first
 // filter is selected, the file name starts empty.

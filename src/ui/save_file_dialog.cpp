@@ -11,11 +11,7 @@ std::optional<QString> QtSaveFileDialog::AskSavePath(const QString& proposedPath
     QFileDialog dialog(parent_);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    const QStringList filters = NameFilters(filter);
-    dialog.setNameFilters(filters);
-    if (!filters.isEmpty()) {
-        dialog.selectNameFilter(filters.first());
-    }
+    SetDialogFilters(dialog, filter);
     dialog.setDefaultSuffix(QStringLiteral("csv"));
     dialog.selectFile(proposedPath);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
