@@ -67,7 +67,8 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
         QStringLiteral("SECONDS"));
     parser.addOptions({help, display, tlm, output, live, logDir, duration});
     parser.addPositionalArgument(QStringLiteral("FILE"),
-                                 QStringLiteral("KISS log files (.kss) or SatNOGS exports (.csv)."),
+                                 QStringLiteral("KISS log files (.kss) or SatNOGS exports (.csv); "
+                                                "- reads a KISS log from standard input."),
                                  QStringLiteral("FILE..."));
 
     if (!parser.parse(arguments)) {

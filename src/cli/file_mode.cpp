@@ -1,5 +1,6 @@
 #include "file_mode.h"
 
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -41,7 +42,10 @@ int RunFileMode(const CliOptions& options) {
         window->showsAddressLine = false;  // nobody sees it
     }
 
-    const auto failures = ImportNamedFiles(store, *window, options.files, false);
+    // "-" is standard input, read to its end like any other stream.
+    QStringList files = options.files;
+    files.replaceInStrings(QRegularExpression(QStringLiteral("^-$")), QStringLiteral("/dev/stdin"));
+    const auto failures = ImportNamedFiles(store, *window, files, false);
     for (const auto& failure : failures) {
         PrintError(QStringLiteral("cannot read %1: %2").arg(failure.path, failure.reason));
     }

@@ -119,7 +119,9 @@ int RunLiveMode(const CliOptions& options) {
             PrintError(StoreFullMessage() + QStringLiteral("; they are still logged"));
         }
     });
+    int received = 0;
     QObject::connect(&client, &LiveKissClient::recordCounted, [&](int n) {
+        ++received;
         std::string row;
         AppendCsvValueRow(row, store, n);
         WriteOut(row);
@@ -128,7 +130,12 @@ int RunLiveMode(const CliOptions& options) {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
         auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, &client);
         QObject::connect(notifier, &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
-        std::signal(SIGINT, OnSignal);
+        // A SIGINT that was ignored when the program started (a background
+        // job of a shell) stays ignored: Ctrl-C is meant for the foreground.
+        struct sigaction previous {};
+        if (::sigaction(SIGINT, nullptr, &previous) == 0 && previous.sa_handler != SIG_IGN) {
+            std::signal(SIGINT, OnSignal);
+        }
         std::signal(SIGTERM, OnSignal);
     }
     if (options.duration) {
@@ -146,7 +153,8 @@ int RunLiveMode(const CliOptions& options) {
                    .arg(address, client.Log().ActiveFolder()));
     client.Connect();
     QCoreApplication::exec();
-    client.Disconnect();
+    client.Disconnect();  // what has been received is still decoded and logged
+    PrintError(QStringLiteral("ended: %1 records received").arg(received));
     return 0;
 }
 

@@ -69,10 +69,15 @@ inline std::vector<double> RowValues(const QByteArray& row) {
 class LiveDecoder {
   public:
     // Starts the server and the decoder, which is given --live and args.
+    // childSetup runs in the decoder's process before the program starts.
     LiveDecoder(const QStringList& args,
-                const QProcessEnvironment& env = EnvironmentWithLocale(QStringLiteral("C"))) {
+                const QProcessEnvironment& env = EnvironmentWithLocale(QStringLiteral("C")),
+                const std::function<void()>& childSetup = {}) {
         EXPECT_TRUE(server.listen(QHostAddress::LocalHost));
         process.setProcessEnvironment(env);
+        if (childSetup) {
+            process.setChildProcessModifier(childSetup);
+        }
         process.start(QStringLiteral(ORVENTA_DECODE_PATH),
                       QStringList{QStringLiteral("--live"),
                                   QStringLiteral("127.0.0.1:%1").arg(server.serverPort())} +

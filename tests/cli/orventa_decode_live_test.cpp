@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <csignal>
+#include <functional>
 
 #include "decode_run.h"
 #include "support/files.h"
@@ -223,6 +225,48 @@ TEST_F(OrventaDecodeLive, DurationEndsTheRunOrIsRefused) {
                         c.outcome == DurationOutcome::Refused)
                 << line.constData();
         }
+    }
+}
+
+// Ctrl-C and SIGTERM end the decoder cleanly: everything received is
+// printed and logged, the end is said, and the exit status is 0. A SIGINT
+// that was ignored from the start, as in a shell's background job, stays
+// ignored; SIGTERM still ends the decoder.
+TEST_F(OrventaDecodeLive, SignalsEndItCleanlyAndAnIgnoredInterruptStaysIgnored) {
+    const struct {
+        const char* name;
+        bool ignoreInterrupt;
+        int signal;
+    } cases[] = {
+        {"Ctrl-C", false, SIGINT},
+        {"SIGTERM", false, SIGTERM},
+        {"SIGINT ignored, then SIGTERM", true, SIGTERM},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir logs;
+        LiveDecoder decoder({QStringLiteral("--log-dir"), logs.path()},
+                            testing::EnvironmentWithLocale(QStringLiteral("C")),
+                            c.ignoreInterrupt
+                                ? std::function<void()>([] { std::signal(SIGINT, SIG_IGN); })
+                                : std::function<void()>());
+        QTcpSocket* peer = decoder.Accept();
+        ASSERT_NE(peer, nullptr);
+        const QByteArray frames = KissDataFrame(KnownBeacon(1)) + KissDataFrame(KnownBeacon(2));
+        LiveDecoder::Send(peer, frames);
+        ASSERT_TRUE(decoder.WaitForRows(2)) << decoder.err.constData();
+
+        if (c.ignoreInterrupt) {
+            ::kill(static_cast<pid_t>(decoder.process.processId()), SIGINT);
+            EXPECT_FALSE(decoder.process.waitForFinished(500));  // still running
+        }
+        ::kill(static_cast<pid_t>(decoder.process.processId()), c.signal);
+        EXPECT_EQ(decoder.Finish(), 0) << decoder.err.constData();
+        EXPECT_TRUE(decoder.err.contains("ended: 2 records received")) << decoder.err.constData();
+        EXPECT_EQ(Lines(decoder.out).size(), 3);
+        const QStringList logged = Logs(logs.path());
+        ASSERT_EQ(logged.size(), 1);
+        EXPECT_EQ(TotalSize(logged), 2 * 30 + frames.size());
     }
 }
 

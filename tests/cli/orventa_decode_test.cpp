@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -48,6 +49,31 @@ TEST_F(OrventaDecodeTest, UsageErrorsAndHelp) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains("Examples:"));
     EXPECT_TRUE(help.out.contains("--display"));
+}
+
+// A log that comes through a pipe is read to its end like a file: "-" for
+// standard input, and a path that names a pipe.
+TEST_F(OrventaDecodeTest, ReadsLogsFromPipes) {
+    const QByteArray log = KissDataFrame(KnownBeacon(1)) + KissDataFrame(KnownBeacon(2));
+    const DecodeRun fromFile = Decode({Write(QStringLiteral("log.kss"), log)});
+    ASSERT_EQ(Lines(fromFile.out).size(), 3);
+
+    QProcess fromStdin;
+    fromStdin.start(QStringLiteral(ORVENTA_DECODE_PATH), {QStringLiteral("-")});
+    fromStdin.write(log);
+    fromStdin.closeWriteChannel();
+    ASSERT_TRUE(fromStdin.waitForFinished(testing::kProcessWaitMs));
+    EXPECT_EQ(fromStdin.exitCode(), 0) << fromStdin.readAllStandardError().constData();
+    EXPECT_EQ(fromStdin.readAllStandardOutput(), fromFile.out);
+
+    // /dev/stdin is the pipe itself: no size to go by.
+    QProcess throughShell;
+    throughShell.start(QStringLiteral("/bin/sh"),
+                       {QStringLiteral("-c"), QStringLiteral("cat \"$1\" | \"$2\" /dev/stdin"),
+                        QStringLiteral("sh"), dir.filePath(QStringLiteral("log.kss")),
+                        QStringLiteral(ORVENTA_DECODE_PATH)});
+    ASSERT_TRUE(throughShell.waitForFinished(testing::kProcessWaitMs));
+    EXPECT_EQ(throughShell.readAllStandardOutput(), fromFile.out);
 }
 
 // Rows are written while the log is still being read; every row is there,
