@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kExitUsage = 2;
 // A hundred years, more than any run needs.
+constexpr qlonglong kLargestLogLimitMegabytes = 1024 * 1024;  // a terabyte
 constexpr double kLongestDurationSeconds = 100 * 365.25 * 24 * 3600;
 
 QString HelpText(const QCommandLineParser& parser) {
@@ -65,7 +66,12 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
         QStringLiteral("duration"),
         QStringLiteral("End live mode after this many seconds (up to 100 years)."),
         QStringLiteral("SECONDS"));
-    parser.addOptions({help, display, tlm, output, live, logDir, duration});
+    const QCommandLineOption logLimit(
+        QStringLiteral("log-limit-mb"),
+        QStringLiteral("Largest size of a day's KISS log in MB (live mode); frames beyond it "
+                       "are decoded but not logged. 0: no limit. Default: 256."),
+        QStringLiteral("MB"));
+    parser.addOptions({help, display, tlm, output, live, logDir, logLimit, duration});
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("KISS log files (.kss) or SatNOGS exports (.csv); "
                                                 "- reads a KISS log from standard input."),
@@ -109,6 +115,15 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
         return Usage(parser, QStringLiteral("no file given"));
     }
     options.logDir = parser.value(logDir);
+    if (parser.isSet(logLimit)) {
+        bool ok = false;
+        const qlonglong megabytes = parser.value(logLimit).toLongLong(&ok);
+        if (!ok || megabytes < 0 || megabytes > kLargestLogLimitMegabytes) {
+            return Usage(parser, QStringLiteral("--log-limit-mb needs a number of MB from 0 to %1")
+                                     .arg(kLargestLogLimitMegabytes));
+        }
+        options.logLimitMegabytes = megabytes;
+    }
     if (parser.isSet(duration)) {
         bool ok = false;
         const double seconds = parser.value(duration).toDouble(&ok);

@@ -16,6 +16,7 @@ struct CliOptions {
     QString liveHost;              // live mode: server to connect to
     quint16 livePort = 0;
     QString logDir;                  // live mode: folder of the daily logs
+    qint64 logLimitMegabytes = 256;  // live mode: largest day's log; 0 for none
     std::optional<double> duration;  // live mode: seconds to run
 };
 

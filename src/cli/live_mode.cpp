@@ -95,6 +95,7 @@ int RunLiveMode(const CliOptions& options) {
         options.logDir.isEmpty() ? QCoreApplication::applicationDirPath() : options.logDir;
     LiveKissClient client(store, window, logFolder);
     client.SetServer(options.liveHost, options.livePort);
+    client.SetDailyLogLimit(options.logLimitMegabytes * LiveKissLog::kMegabyte);
 
     const QString address = options.liveHost + u':' + QString::number(options.livePort);
     ReconnectDelay delay;

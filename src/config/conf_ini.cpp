@@ -93,6 +93,18 @@ void ApplySetting(const QString& key, const QString& value, Settings& settings, 
                 : QStringLiteral("TCP_PORT \"%1\" is not a port number 1\u201365535").arg(value);
         state.portText = value;
         ShowServerAddress(settings, state, window);
+    } else if (key == u"LOG_LIMIT_MB") {
+        bool ok = false;
+        const qlonglong megabytes = value.toLongLong(&ok);
+        if (ok && megabytes >= 0) {
+            settings.LogLimitMegabytes = megabytes;
+            settings.LogLimitProblem.clear();
+        } else {
+            settings.LogLimitProblem =
+                QStringLiteral("LOG_LIMIT_MB \"%1\" is not a number of MB; the limit stays %2 MB")
+                    .arg(value)
+                    .arg(settings.LogLimitMegabytes);
+        }
     } else if (key == u"SCREENSHOT") {
         window.SetCommand1Visible(value.toUpper() == u"YES");
     }

@@ -14,6 +14,10 @@ struct Settings {
     // Why there is no server although conf.ini names one (a TCP_PORT that
     // is not a port); empty otherwise.
     QString ServerProblem;
+    // Largest size of a day's live log, LOG_LIMIT_MB; 0 for none.
+    qint64 LogLimitMegabytes = 256;
+    // Why LOG_LIMIT_MB was not taken; empty otherwise.
+    QString LogLimitProblem;
 };
 
 }  // namespace orventa

@@ -12,8 +12,14 @@ void RunStartup(const QString& programFolder, Settings& settings, MainWindowElem
     settings.ImageFolder = programFolder.endsWith(u'/') ? programFolder : programFolder + u'/';
     const QString path = programFolder + QStringLiteral("/conf.ini");
     ReadConfigFile(path, settings, window);
-    if (!settings.ServerProblem.isEmpty()) {
-        window.ShowStatus(path + QStringLiteral(": ") + settings.ServerProblem);
+    QStringList problems;
+    for (const QString& problem : {settings.ServerProblem, settings.LogLimitProblem}) {
+        if (!problem.isEmpty()) {
+            problems << problem;
+        }
+    }
+    if (!problems.isEmpty()) {
+        window.ShowStatus(path + QStringLiteral(": ") + problems.join(QStringLiteral("; ")));
     }
 }
 

@@ -1,5 +1,9 @@
 #include "live_client.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <cstdint>
@@ -92,6 +96,10 @@ void LiveKissClient::SetFallbackLogFolder(const QString& folder) {
 
 QString LiveKissClient::PrepareLogFolder() {
     return log_.PrepareFolder();
+}
+
+qintptr LiveKissClient::SocketDescriptor() const {
+    return socket_->socketDescriptor();
 }
 
 void LiveKissClient::SetClock(Clock clock) {
@@ -192,12 +200,30 @@ void LiveKissClient::OnReadyRead() {
 void LiveKissClient::OnSocketStateChanged(QAbstractSocket::SocketState socketState) {
     if (active_) {
         if (socketState == QAbstractSocket::ConnectedState) {
+            EnableKeepAlive();
             emit connected();
         } else if (socketState == QAbstractSocket::UnconnectedState) {
             ScheduleEnd();
         }
     }
     EmitStateIfChanged();
+}
+
+// A server that dies without closing the connection (a power cut, a
+// pulled cable) sends nothing more; without probes the connection would
+// look alive for ever. After a minute of silence the system asks the peer
+// every ten seconds, and after three unanswered probes the connection ends
+// as an error, which the window shows and orventa-decode answers by
+// connecting again.
+void LiveKissClient::EnableKeepAlive() {
+    socket_->setSocketOption(QAbstractSocket::KeepAliveOption, 1);
+    const auto fd = static_cast<int>(socket_->socketDescriptor());
+    const int idleSeconds = kKeepAliveIdleSeconds;
+    const int intervalSeconds = 10;
+    const int probes = 3;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idleSeconds, sizeof idleSeconds);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &intervalSeconds, sizeof intervalSeconds);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
 }
 
 void LiveKissClient::OnSocketError(QAbstractSocket::SocketError error) {
@@ -324,7 +350,7 @@ void LiveKissClient::HandleFrame(const QByteArray& raw) {
         message += QStringLiteral("; store full (%1 records): not shown").arg(kRecordCapacity);
     }
     Status(message);
-    if (!logged.written) {
+    if (!logged.written && (!logged.overLimit || logged.limitNewlyReached)) {
         emit problemShown(logged.message);
     } else if (!logged.notice.isEmpty()) {
         emit problemShown(logged.notice);

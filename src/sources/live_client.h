@@ -35,6 +35,9 @@ enum class LiveState : int {
 // "Closed", "Open", ..., "Error".
 QString LiveStateText(LiveState state);
 
+// Seconds of silence after which the connection's peer is probed.
+inline constexpr int kKeepAliveIdleSeconds = 60;
+
 // A frame's payload (command byte removed) of this many bytes or fewer is
 // neither decoded nor logged.
 inline constexpr int kMaxIgnoredPayload = 9;
@@ -85,6 +88,10 @@ class LiveKissClient : public QObject {
     // decoded and logged, an unfinished one is kept for the next bytes.
     void ReceiveBytes(QByteArrayView bytes) { HandleBytes(bytes); }
 
+    // The connection's socket, -1 when there is none.
+    qintptr SocketDescriptor() const;
+    void SetDailyLogLimit(qint64 bytes) { log_.SetDailyLimit(bytes); }
+
     // Bytes of an unfinished frame held until its end arrives.
     qsizetype UnfinishedFrameBytes() const { return splitter_.UnfinishedBytes(); }
 
@@ -112,6 +119,7 @@ class LiveKissClient : public QObject {
     void OnReadyRead();
     void OnSocketStateChanged(QAbstractSocket::SocketState socketState);
     void OnSocketError(QAbstractSocket::SocketError error);
+    void EnableKeepAlive();
     void HandleBytes(QByteArrayView bytes);
     void HandleFrame(const QByteArray& raw);
     void RefreshWindow(bool followNewest);

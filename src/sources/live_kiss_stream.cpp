@@ -11,6 +11,14 @@ QList<QByteArray> KissStreamSplitter::Feed(QByteArrayView bytes) {
     qsizetype pos = 0;
     if (!inFrame_) {
         const qsizetype first = bytes.indexOf(kFend);
+        if (dropping_) {
+            // The rest of a frame that grew too long counts to its end.
+            droppingRun_ += first < 0 ? bytes.size() : first;
+            if (first >= 0) {
+                oversizeDropped_ += std::exchange(droppingRun_, 0);
+                dropping_ = false;
+            }
+        }
         if (first < 0) {
             return frames;
         }
@@ -26,7 +34,8 @@ QList<QByteArray> KissStreamSplitter::Feed(QByteArrayView bytes) {
     }
     unfinished_.append(bytes.sliced(pos));
     if (unfinished_.size() > kMaxUnfinishedKissFrame) {
-        oversizeDropped_ += unfinished_.size();
+        dropping_ = true;
+        droppingRun_ = unfinished_.size();
         unfinished_.clear();
         inFrame_ = false;
     }
@@ -38,9 +47,11 @@ qsizetype KissStreamSplitter::TakeOversizeDroppedBytes() {
 }
 
 qsizetype KissStreamSplitter::Reset() {
-    const qsizetype dropped = unfinished_.size();
+    const qsizetype dropped = unfinished_.size() + droppingRun_;
     unfinished_.clear();
     inFrame_ = false;
+    dropping_ = false;
+    droppingRun_ = 0;
     oversizeDropped_ = 0;
     return dropped;
 }

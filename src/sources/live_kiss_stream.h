@@ -25,20 +25,21 @@ class KissStreamSplitter {
     // Bytes received after the last FEND: the unfinished frame.
     qsizetype UnfinishedBytes() const { return unfinished_.size(); }
 
-    // Bytes of unfinished frames that grew beyond kMaxUnfinishedKissFrame and
-    // were dropped since the previous call; the count starts again at 0. After
-    // such a drop, bytes up to the next FEND are dropped as well, like those
-    // before the first FEND.
+    // Bytes of frames that grew beyond kMaxUnfinishedKissFrame and were
+    // dropped, each counted whole once its FEND has come, since the previous
+    // call; the count starts again at 0.
     qsizetype TakeOversizeDroppedBytes();
 
     // A new stream (a new connection): nothing seen yet. Returns the bytes of
-    // the unfinished frame that are dropped.
+    // the unfinished frame that are dropped, a too long one included.
     qsizetype Reset();
 
   private:
     bool inFrame_ = false;  // a FEND has been seen
     QByteArray unfinished_;
     qsizetype oversizeDropped_ = 0;
+    bool dropping_ = false;      // within a frame that grew too long
+    qsizetype droppingRun_ = 0;  // its bytes so far
 };
 
 }  // namespace orventa

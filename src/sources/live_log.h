@@ -37,6 +37,14 @@ class LiveKissLog {
     // instead (and why it cannot go anywhere, when that is so).
     QString PrepareFolder();
 
+    // No day's log grows beyond this: real beacons make a few MB a day,
+    // and a peer that sends noise must not fill the disk.
+    static constexpr qint64 kMegabyte = 1024 * 1024;
+    static constexpr qint64 kDefaultDailyLimit = 256 * kMegabyte;
+    // 0: no limit.
+    void SetDailyLimit(qint64 bytes) { dailyLimit_ = bytes; }
+    qint64 DailyLimit() const { return dailyLimit_; }
+
     struct Outcome {
         bool written = false;
         QString path;     // the file written, or the one that could not be
@@ -44,17 +52,25 @@ class LiveKissLog {
         // Set when this frame moved the log to the fallback folder: "FOLDER
         // cannot be written: the log goes to FALLBACK", as the message ends.
         QString notice = {};
+        // The day's log is at its limit: the frame was not written.
+        bool overLimit = false;
+        // ... and this is the first such frame of the day's log.
+        bool limitNewlyReached = false;
     };
 
     // Appends the timestamp record of the given reception time (which then
     // becomes CurrentRxTime, with " UTC") and the frame's bytes as received,
-    // FENDs included. A write that fails leaves the file as it was.
+    // FENDs included, in one write: one that fails is cut off again, so the
+    // log always ends with a whole record. The log file is never reached
+    // through a symbolic link.
     Outcome Append(RecordStore& store, const QString& utcTimestampText, QByteArrayView frame);
 
   private:
     QString folder_;
     QString fallbackFolder_;
     bool usingFallback_ = false;
+    qint64 dailyLimit_ = kDefaultDailyLimit;
+    QString limitReachedFor_;  // the day's log that reached the limit
 };
 
 }  // namespace orventa

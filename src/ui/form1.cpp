@@ -144,6 +144,7 @@ void Form1::BuildLiveClient() {
     connect(check5_, &QCheckBox::clicked, this, [this](bool checked) {
         // The server comes from conf.ini, read at start after the window was made.
         winsock1_->SetServer(settings_.RemoteHost, settings_.RemotePort, settings_.ServerProblem);
+        winsock1_->SetDailyLogLimit(settings_.LogLimitMegabytes * LiveKissLog::kMegabyte);
         liveControls_->Check5Click(checked);
     });
 }

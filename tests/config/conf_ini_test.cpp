@@ -94,6 +94,27 @@ TEST(ConfIniServerAddress, SetsHostAndPortAndShowsTheAddressAfterEachLine) {
     }
 }
 
+TEST(ConfIniLogLimit, SetsTheDailyLimitOrSaysWhyNot) {
+    const struct {
+        const char* text;
+        qint64 megabytes;
+        const char* problem;
+    } cases[] = {
+        {"", 256, ""},
+        {"LOG_LIMIT_MB=64", 64, ""},
+        {"log_limit_mb = 0", 0, ""},
+        {"LOG_LIMIT_MB=lots", 256,
+         "LOG_LIMIT_MB \"lots\" is not a number of MB; the limit stays 256 MB"},
+        {"LOG_LIMIT_MB=-5", 256,
+         "LOG_LIMIT_MB \"-5\" is not a number of MB; the limit stays 256 MB"},
+    };
+    for (const auto& c : cases) {
+        const auto applied = Apply(c.text);
+        EXPECT_EQ(applied->settings.LogLimitMegabytes, c.megabytes) << c.text;
+        EXPECT_EQ(applied->settings.LogLimitProblem, QString::fromUtf8(c.problem)) << c.text;
+    }
+}
+
 TEST(ConfIniScreenshot, ShowsTheButtonOnlyForYesInAnyCase) {
     struct Case {
         QByteArray text;

@@ -1,6 +1,9 @@
 #include "sources/live_client.h"
 
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <QDir>
 #include <QFile>
@@ -62,6 +65,23 @@ TEST_F(LiveClient, OneFramePerWriteIsDecodedLoggedAndShown) {
     EXPECT_EQ(window.chart.values.size(), 3u);
     EXPECT_EQ(window.label4, QStringLiteral("RX Timestamp: ") + Reading(2));
     ExpectImportGivesTheSameRecords({LogPath(QStringLiteral("2021-02-03"))});
+}
+
+// A server that dies without closing sends nothing more: the connection
+// asks after a minute of silence whether the peer is still there.
+TEST_F(LiveClient, ConnectionProbesASilentPeer) {
+    QTcpSocket* peer = ConnectPeer();
+    ASSERT_NE(peer, nullptr);
+    const auto fd = static_cast<int>(client.SocketDescriptor());
+    ASSERT_GE(fd, 0);
+    const auto option = [fd](int level, int name) {
+        int value = -1;
+        socklen_t size = sizeof value;
+        return ::getsockopt(fd, level, name, &value, &size) == 0 ? value : -1;
+    };
+    EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+    EXPECT_EQ(option(IPPROTO_TCP, TCP_KEEPIDLE), 60);
+    EXPECT_GT(option(IPPROTO_TCP, TCP_KEEPCNT), 0);
 }
 
 TEST_F(LiveClient, FrameSplitOverThreeWritesIsHandledOnceComplete) {
@@ -294,10 +314,14 @@ TEST_F(LiveClient, FullStoreIsSaidWithEveryFrameAndMovesNothing) {
 TEST_F(LiveClient, FrameThatNeverEndsIsDroppedAndSaid) {
     QSignalSpy problems(&client, &LiveKissClient::problemShown);
 
+    // 200 KB without a FEND, in reads of any size, then the FEND.
     client.ReceiveBytes(QByteArray(1, '\xC0') + QByteArray(kMaxUnfinishedKissFrame + 1, 'x'));
+    client.ReceiveBytes(QByteArray(200000 - kMaxUnfinishedKissFrame - 1, 'y'));
+    EXPECT_TRUE(problems.isEmpty());  // said with its real size, once it is known
+    client.ReceiveBytes(QByteArray(1, '\xC0'));
 
-    const QString expected = QStringLiteral("TCP client: %1 bytes without a frame end were dropped")
-                                 .arg(kMaxUnfinishedKissFrame + 1);
+    const QString expected =
+        QStringLiteral("TCP client: 200000 bytes without a frame end were dropped");
     EXPECT_EQ(window.statusText, expected);
     ASSERT_EQ(problems.size(), 1);
     EXPECT_EQ(problems.at(0).at(0).toString(), expected);

@@ -69,20 +69,31 @@ TEST(KissStreamSplitter, ResetDropsTheUnfinishedFrameAndWaitsForAFendAgain) {
     EXPECT_EQ(splitter.Reset(), 0);
 }
 
-TEST(KissStreamSplitter, UnfinishedFrameBeyondTheLimitIsDroppedUpToTheNextFend) {
+TEST(KissStreamSplitter, FrameBeyondTheLimitIsDroppedAndCountedWholeUpToTheNextFend) {
     KissStreamSplitter splitter;
     const QByteArray atLimit(kMaxUnfinishedKissFrame, 'a');
     EXPECT_EQ(splitter.Feed(Bytes("|") + atLimit), QList<QByteArray>());
     EXPECT_EQ(splitter.UnfinishedBytes(), kMaxUnfinishedKissFrame);
     EXPECT_EQ(splitter.Feed(Bytes("|")), QList<QByteArray>({atLimit}));
 
+    // A frame that never ends: its bytes count until its FEND, however
+    // many reads it takes, and only then is the drop said.
     EXPECT_EQ(splitter.Feed(atLimit), QList<QByteArray>());
     EXPECT_EQ(splitter.Feed("bb"), QList<QByteArray>());
-
+    const QByteArray megabyte(1 << 20, 'c');
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(splitter.Feed(megabyte), QList<QByteArray>());
+    }
     EXPECT_EQ(splitter.UnfinishedBytes(), 0);
-    EXPECT_EQ(splitter.TakeOversizeDroppedBytes(), kMaxUnfinishedKissFrame + 2);
     EXPECT_EQ(splitter.TakeOversizeDroppedBytes(), 0);
-    EXPECT_EQ(splitter.Feed(Bytes("ccc|xyz|")), BytesList({"xyz"}));
+    EXPECT_EQ(splitter.Feed(Bytes("ddd|xyz|")), BytesList({"xyz"}));
+    EXPECT_EQ(splitter.TakeOversizeDroppedBytes(), kMaxUnfinishedKissFrame + 2 + 3 * (1 << 20) + 3);
+    EXPECT_EQ(splitter.TakeOversizeDroppedBytes(), 0);
+
+    // A connection that ends within such a frame drops all of it.
+    EXPECT_EQ(splitter.Feed(Bytes("|") + atLimit + "e"), QList<QByteArray>());
+    EXPECT_EQ(splitter.Feed(megabyte), QList<QByteArray>());
+    EXPECT_EQ(splitter.Reset(), kMaxUnfinishedKissFrame + 1 + (1 << 20));
 }
 
 }  // namespace

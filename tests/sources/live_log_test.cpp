@@ -1,11 +1,15 @@
 #include "sources/live_log.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <csignal>
+#include <cstring>
 
+#include "support/files.h"
 #include "support/frames.h"
 
 namespace orventa {
@@ -114,6 +118,93 @@ TEST_F(LiveLog, LogThatCannotBeWrittenAnywhereIsReportedWithBothReasons) {
     EXPECT_FALSE(outcome.message.contains(QStringLiteral(" bytes has been added to ")));
     EXPECT_EQ(store.CurrentRxTime, QStringLiteral("before"));
     EXPECT_EQ(log.ActiveFolder(), unwritable);
+}
+
+// Files of this process stop growing at the given size while it lives
+// (SIGXFSZ ignored), so that a write past it fails as on a full disk.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previousHandler_ = ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limited{bytes, saved_.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limited);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        ::signal(SIGXFSZ, previousHandler_);
+    }
+
+  private:
+    rlimit saved_{};
+    sighandler_t previousHandler_;
+};
+
+TEST_F(LiveLog, WriteThatFailsPartWayIsCutOffSoTheLogEndsWithAWholeRecord) {
+    ASSERT_TRUE(QDir().mkpath(program));
+    LiveKissLog log(program, fallback);
+    const QString path = program + QStringLiteral("/2021-02-03_orventa.kss");
+    ASSERT_TRUE(log.Append(store, kTime, kFrame).written);
+    const QByteArray whole = FileBytes(path);
+
+    LiveKissLog::Outcome cut;
+    {
+        // Room for the next timestamp record and part of its frame.
+        const FileSizeLimit limit(static_cast<rlim_t>(whole.size() + 30 + 5));
+        cut = log.Append(store, kTime, kOtherFrame);
+    }
+    EXPECT_FALSE(cut.written);
+    EXPECT_EQ(cut.message, path + QStringLiteral(" could not be written: ") +
+                               QString::fromLocal8Bit(std::strerror(EFBIG)));
+    EXPECT_EQ(FileBytes(path), whole);
+
+    // The next frame follows the last whole record.
+    ASSERT_TRUE(log.Append(store, kTime, kOtherFrame).written);
+    EXPECT_EQ(FileBytes(path), whole + Record(kTime) + kOtherFrame);
+}
+
+TEST_F(LiveLog, SymbolicLinkInTheLogFolderIsNotFollowed) {
+    ASSERT_TRUE(QDir().mkpath(program));
+    const QString target = Path(QStringLiteral("elsewhere.txt"));
+    testing::WriteFile(dir, QStringLiteral("elsewhere.txt"), "precious");
+    const QString path = program + QStringLiteral("/2021-02-03_orventa.kss");
+    ASSERT_TRUE(QFile::link(target, path));
+    LiveKissLog log(program, fallback);
+
+    const LiveKissLog::Outcome outcome = log.Append(store, kTime, kFrame);
+
+    EXPECT_EQ(FileBytes(target), "precious");
+    EXPECT_TRUE(outcome.written);
+    EXPECT_EQ(outcome.notice, path +
+                                  QStringLiteral(" is a symbolic link, which the log does not "
+                                                 "follow: the log goes to ") +
+                                  fallback);
+    EXPECT_EQ(FileBytes(fallback + QStringLiteral("/2021-02-03_orventa.kss")),
+              Record(kTime) + kFrame);
+}
+
+TEST_F(LiveLog, DayThatReachesItsLimitLogsNoMoreAndSaysSoOnce) {
+    ASSERT_TRUE(QDir().mkpath(program));
+    LiveKissLog log(program, fallback);
+    log.SetDailyLimit(30 + kFrame.size() + 20);  // one entry, not two
+    const QString path = program + QStringLiteral("/2021-02-03_orventa.kss");
+    ASSERT_TRUE(log.Append(store, kTime, kFrame).written);
+
+    const LiveKissLog::Outcome first = log.Append(store, kTime, kOtherFrame);
+    const LiveKissLog::Outcome second = log.Append(store, kTime, kOtherFrame);
+    for (const auto& refused : {first, second}) {
+        EXPECT_FALSE(refused.written);
+        EXPECT_TRUE(refused.overLimit);
+        EXPECT_EQ(refused.message,
+                  path + QStringLiteral(" has reached its limit of 0 MB for the day: frames are "
+                                        "decoded but not logged"));
+    }
+    EXPECT_TRUE(first.limitNewlyReached);
+    EXPECT_FALSE(second.limitNewlyReached);
+    EXPECT_EQ(FileBytes(path), Record(kTime) + kFrame);
+
+    // The next day starts a new log.
+    EXPECT_TRUE(log.Append(store, QStringLiteral("2021-02-04 00:00:00.000"), kFrame).written);
 }
 
 }  // namespace
