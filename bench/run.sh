@@ -32,6 +32,15 @@ head -c 20000000 /dev/zero | tr '\0' '\300' > "$data/fends.kss"
 /usr/bin/time -f "peak RSS %M KB" "$bin/orventa-decode" "$data/fends.kss" >/dev/null
 
 echo
+echo "== a 50 MB SatNOGS export with bare LF line ends (100,000 lines): time and peak memory"
+"$bin/orventa_make_log" "$data/crlf.csv" 100000 --simulated --satnogs
+tr -d '\r' < "$data/crlf.csv" > "$data/lf.csv"
+rm "$data/crlf.csv"
+/usr/bin/time -f "orventa-decode: %e s, peak RSS %M KB" "$bin/orventa-decode" "$data/lf.csv" \
+  >/dev/null 2>"$data/time.txt" || true
+tail -1 "$data/time.txt"
+
+echo
 echo "== the window (offscreen): start until painted, empty and with the 10,000-frame log"
 QT_QPA_PLATFORM=offscreen "$bin/orventa_paired_timing" "$runs" \
   "empty window, painted=$bin/orventa_window_start" \
