@@ -1,7 +1,6 @@
 #include "csv_export.h"
 
 #include <QDir>
-#include <QSaveFile>
 #include <charconv>
 #include <cmath>
 
@@ -9,6 +8,7 @@
 #include "decoding/main_window_elements.h"
 #include "decoding/record_view.h"
 #include "shortest_number.h"
+#include "sources/file_bytes.h"
 
 namespace orventa {
 
@@ -120,23 +120,14 @@ bool WriteCsv(const RecordStore& store, MainWindowElements* displayWindow, const
 }
 
 QString SaveCsvFile(const RecordStore& store, const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return file.errorString();
+    CheckedSaveFile file(path);
+    if (!file.Open()) {
+        return file.Reason();
     }
-    const bool written = WriteCsv(store, nullptr, [&file](const std::string& slice) {
-        const auto size = static_cast<qint64>(slice.size());
-        return file.write(slice.data(), size) == size;
+    WriteCsv(store, nullptr, [&file](const std::string& slice) {
+        return file.Write(QByteArrayView(slice.data(), static_cast<qsizetype>(slice.size())));
     });
-    if (!written) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit()) {
-        return file.errorString();
-    }
-    return {};
+    return file.Commit();
 }
 
 QString ProposedCsvPath(const QString& currentPath, const QString& defaultFolder) {

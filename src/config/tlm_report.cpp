@@ -1,10 +1,9 @@
 #include "tlm_report.h"
 
-#include <QSaveFile>
-
 #include "decoding/main_window_elements.h"
 #include "decoding/number_text.h"
 #include "decoding/record_store.h"
+#include "sources/file_bytes.h"
 
 namespace orventa {
 
@@ -53,19 +52,11 @@ bool WriteTlmFile(RecordStore& store, MainWindowElements& window, const QString&
     const QString path = reportPath.isEmpty() ? TlmReportPath(store.CurrentPath) : reportPath;
     const QByteArray text = TlmReportText(window);
 
-    QSaveFile file(path);
-    // A writable report in a folder that takes no new files is still
-    // rewritten in place.
-    file.setDirectWriteFallback(true);
-    bool written = file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
-    QString reason = file.errorString();
-    if (written) {
-        written = file.commit();
-        reason = file.errorString();
-    } else {
-        file.cancelWriting();
-    }
-    if (!written) {
+    // Through a temporary file that takes the report's place once all of it
+    // is on the disk; a writable report in a folder that takes no new files
+    // is rewritten in place. A failure leaves an earlier report as it was.
+    const QString reason = WriteFileContent(path, text);
+    if (!reason.isEmpty()) {
         window.ShowStatus(path + QStringLiteral(" could not be written: ") + reason);
         return false;
     }

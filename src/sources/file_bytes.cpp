@@ -10,61 +10,171 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace orventa {
 
 namespace {
 
-// The number of names the file has; 1 when that cannot be told.
-nlink_t LinkCount(const QString& path) {
-    struct stat status {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0) {
-        return 1;
-    }
-    return status.st_nlink;
+// The reason of the device's last failure, or the fallback when it gave none.
+QString ReasonOf(const QFileDevice& file, const char* fallback) {
+    return file.error() != QFileDevice::NoError ? file.errorString()
+                                                : QString::fromLatin1(fallback);
 }
 
-QString ThroughTemporaryFile(QSaveFile& file, const QByteArray& content) {
-    if (file.write(content) != content.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason.isEmpty() ? QStringLiteral("write failed") : reason;
-    }
-    if (!file.commit()) {
-        const QString reason = file.errorString();
-        return reason.isEmpty() ? QStringLiteral("commit failed") : reason;
+QString ErrnoText(int error) {
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// Writes all the bytes. A short write is not yet a failure: the rest is
+// written on, and the write that then fails gives the reason (a full disk,
+// the file size limit). Returns an empty text, or the reason.
+QString WriteAll(QFileDevice& file, QByteArrayView bytes) {
+    while (!bytes.isEmpty()) {
+        const qint64 written = file.write(bytes.data(), bytes.size());
+        if (written <= 0) {
+            return ReasonOf(file, "nothing could be written");
+        }
+        bytes = bytes.sliced(written);
     }
     return {};
 }
 
-QString InPlace(const QString& path, const QByteArray& content) {
+// Flushes the file's data to the disk, where a full disk may show only
+// now. A file that cannot be synchronised (not a disk file) passes.
+QString SyncToDisk(int handle) {
+    if (::fsync(handle) != 0 && errno != EINVAL && errno != EROFS) {
+        return ErrnoText(errno);
+    }
+    return {};
+}
+
+// Gives the new file the owner, group and mode of the file it replaces.
+// False when it cannot: another user's file, unless the user is root.
+bool TakeOwnerAndMode(int handle, const struct stat& original) {
+    struct stat current {};
+    if (::fstat(handle, &current) != 0) {
+        return false;
+    }
+    if ((current.st_uid != original.st_uid || current.st_gid != original.st_gid) &&
+        ::fchown(handle, original.st_uid, original.st_gid) != 0) {
+        return false;
+    }
+    // After the owner: a change of owner clears the set-user-ID bits.
+    return ::fchmod(handle, original.st_mode & 07777) == 0;
+}
+
+QString InPlace(const QString& path, QByteArrayView content) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+    // Unbuffered: every write reaches the system at once and its failure is
+    // seen there, with its reason.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly | QIODevice::Unbuffered)) {
         return file.errorString();
     }
     const QByteArray before = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         return file.errorString();
     }
+    // Each step runs only when the ones before it succeeded.
     QString reason;
-    if (!file.seek(0) || file.write(content) != content.size() || !file.flush()) {
-        reason = file.errorString();
-    } else if (::fsync(file.handle()) != 0) {
-        reason = QString::fromLocal8Bit(std::strerror(errno));
-    } else if (!file.resize(content.size())) {
-        reason = file.errorString();
-    }
+    const auto step = [&reason](const std::function<QString()>& run) {
+        if (reason.isEmpty()) {
+            reason = run();
+        }
+    };
+    step([&] { return file.seek(0) ? QString() : ReasonOf(file, "cannot go to its start"); });
+    step([&] { return WriteAll(file, content); });
+    step([&] { return file.flush() ? QString() : ReasonOf(file, "flush failed"); });
+    step([&] { return SyncToDisk(file.handle()); });
+    step([&] {
+        return file.resize(content.size()) ? QString() : ReasonOf(file, "cannot cut it to length");
+    });
+    step([&] { return SyncToDisk(file.handle()); });
     if (reason.isEmpty()) {
         return {};
     }
     // The old text back, so that the file is not left half converted.
-    const bool restored = file.seek(0) && file.write(before) == before.size() &&
-                          file.resize(before.size()) && file.flush();
+    const bool restored = file.seek(0) && WriteAll(file, before).isEmpty() &&
+                          file.resize(before.size()) && file.flush() &&
+                          SyncToDisk(file.handle()).isEmpty();
     return reason + (restored ? QStringLiteral("; the file is as it was")
                               : QStringLiteral("; the file may be left half converted"));
 }
 
 }  // namespace
+
+CheckedSaveFile::CheckedSaveFile(const QString& path) : file_(path) {}
+
+bool CheckedSaveFile::Open() {
+    if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        reason_ = ReasonOf(file_, "cannot create a temporary file");
+        return false;
+    }
+    return true;
+}
+
+bool CheckedSaveFile::Write(QByteArrayView bytes) {
+    if (!reason_.isEmpty()) {
+        return false;
+    }
+    if (!file_.isOpen()) {
+        reason_ = QStringLiteral("the file is not open");
+        return false;
+    }
+    reason_ = WriteAll(file_, bytes);
+    return reason_.isEmpty();
+}
+
+void CheckedSaveFile::Fail(const QString& reason) {
+    if (reason_.isEmpty()) {
+        reason_ = reason.isEmpty() ? QStringLiteral("writing was given up") : reason;
+    }
+    if (file_.isOpen()) {
+        // A cancelled commit removes the temporary file at once.
+        file_.cancelWriting();
+        file_.commit();
+    }
+}
+
+QString CheckedSaveFile::Commit() {
+    if (reason_.isEmpty() && !file_.isOpen()) {
+        reason_ = QStringLiteral("the file is not open");
+    }
+    if (reason_.isEmpty() && !file_.flush()) {
+        reason_ = ReasonOf(file_, "flush failed");
+    }
+    if (reason_.isEmpty()) {
+        reason_ = SyncToDisk(file_.handle());
+    }
+    if (!reason_.isEmpty()) {
+        Fail(reason_);
+        return reason_;
+    }
+    if (!file_.commit()) {
+        reason_ = ReasonOf(file_, "the new file could not take the old one's place");
+    }
+    return reason_;
+}
+
+QString SaveFileContent(const QString& path, QByteArrayView content) {
+    CheckedSaveFile file(path);
+    if (!file.Open()) {
+        return file.Reason();
+    }
+    file.Write(content);
+    return file.Commit();
+}
+
+QString WriteFileContent(const QString& path, QByteArrayView content) {
+    CheckedSaveFile file(path);
+    if (!file.Open()) {
+        // No temporary file beside it: a folder the user cannot write, while
+        // the file itself may well be writable.
+        return QFileInfo(path).isFile() ? InPlace(path, content) : file.Reason();
+    }
+    file.Write(content);
+    return file.Commit();
+}
 
 QString ReadFileBytes(const QString& path, FileContent& content) {
     content = FileContent{};
@@ -108,15 +218,21 @@ QString ReadFileBytes(const QString& path, FileContent& content) {
 }
 
 QString ReplaceFileContent(const QString& path, const QByteArray& content) {
+    struct stat original {};
+    const bool known = ::stat(QFile::encodeName(path).constData(), &original) == 0;
     // A rename would give the other names of the file the old text.
-    if (LinkCount(path) <= 1) {
-        // QSaveFile writes a temporary file beside the target and renames it
-        // over the target on commit; the target keeps its permissions.
-        QSaveFile file(path);
-        if (file.open(QIODevice::WriteOnly)) {
-            const QString reason = ThroughTemporaryFile(file, content);
-            return reason.isEmpty() ? reason
-                                    : QStringLiteral("through a temporary file: ") + reason;
+    if (!known || original.st_nlink <= 1) {
+        CheckedSaveFile file(path);
+        if (file.Open()) {
+            // A new file the user cannot give the old one's owner would take
+            // another user's file from them.
+            if (!known || TakeOwnerAndMode(file.Handle(), original)) {
+                file.Write(content);
+                const QString reason = file.Commit();
+                return reason.isEmpty() ? reason
+                                        : QStringLiteral("through a temporary file: ") + reason;
+            }
+            file.Fail(QStringLiteral("cannot keep the owner"));
         }
         // No temporary file beside it: most likely a folder the user cannot
         // write, while the file itself may well be writable.

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
+#include <QSaveFile>
 #include <QString>
 #include <memory>
 
@@ -19,14 +21,54 @@ struct FileContent {
 // (content is then empty).
 QString ReadFileBytes(const QString& path, FileContent& content);
 
+// A file written whole through a temporary file beside it, which takes the
+// file's place only once every byte has been written and flushed to the disk.
+// Every write, the flush and the rename are checked: a write that fails late
+// (a full disk, a file size limit) must not pass for success, and a failure
+// removes the temporary file and leaves the file as it was. The writes go
+// straight to the system, so each one's failure is seen with its reason.
+class CheckedSaveFile {
+  public:
+    explicit CheckedSaveFile(const QString& path);
+    CheckedSaveFile(const CheckedSaveFile&) = delete;
+    CheckedSaveFile& operator=(const CheckedSaveFile&) = delete;
+
+    // Creates the temporary file; false, with Reason(), when it cannot.
+    bool Open();
+    // The temporary file's descriptor while it is open.
+    int Handle() const { return file_.handle(); }
+    // Appends the bytes; false, with Reason(), once any write has failed.
+    bool Write(QByteArrayView bytes);
+    // Ends writing with a failure of the caller's: nothing replaces the file.
+    void Fail(const QString& reason);
+    // Flushes everything to the disk and puts the file in the target's
+    // place. Returns an empty text, or why the target was left as it was.
+    QString Commit();
+    QString Reason() const { return reason_; }
+
+  private:
+    QSaveFile file_;
+    QString reason_;
+};
+
+// The whole content written to path through a CheckedSaveFile. Returns an
+// empty text, or why the file was left as it was.
+QString SaveFileContent(const QString& path, QByteArrayView content);
+
+// SaveFileContent; but an existing file in a folder that takes no new file is
+// rewritten in place, as ReplaceFileContent does.
+QString WriteFileContent(const QString& path, QByteArrayView content);
+
 // Replaces the file's content without ever leaving it half written. As a rule
 // the text goes to a temporary file in the same folder, which then takes the
-// file's place, keeping its permissions. A file in a folder that takes no new
-// file, or one with further names (hard links) that a new file would part
-// from, is rewritten in place instead: the text written over it from its
-// first byte and flushed to the disk, then the file cut to the text's length;
-// a write that fails puts the old text back. Returns an empty text, or the way
-// taken ("through a temporary file: " or "in place: ") and why it failed.
+// file's place with the file's owner, group and mode. A file in a folder that
+// takes no new file, one with further names (hard links) that a new file
+// would part from, or one whose owner and group the new file cannot be given
+// (another user's file in the user's own folder) is rewritten in place
+// instead: the text written over it from its first byte and flushed to the
+// disk, then the file cut to the text's length; a write that fails puts the
+// old text back. Returns an empty text, or the way taken ("through a
+// temporary file: " or "in place: ") and why it failed.
 QString ReplaceFileContent(const QString& path, const QByteArray& content);
 
 }  // namespace orventa

@@ -103,6 +103,10 @@ void DecodeCsvLine(RecordStore& store, MainWindowElements& window, QByteArrayVie
     DecodeBeaconFrame(store, window, frame);
 }
 
+bool OwnerMayWrite(const QString& path) {
+    return QFileInfo(path).permissions().testFlag(QFileDevice::WriteOwner);
+}
+
 }  // namespace
 
 QByteArray RepairLineEnds(const QByteArray& content) {
@@ -187,7 +191,9 @@ FileOutcome ReadSatnogsFile(RecordStore& store, MainWindowElements& window, cons
     const QByteArray& content = file.bytes;
 
     const QByteArray repaired = RepairLineEnds(content);
-    if (mayRewrite && repaired.size() != content.size()) {
+    // A file whose mode keeps even its owner from writing it is meant to stay
+    // as it is: it is read as converted, and left alone.
+    if (mayRewrite && repaired.size() != content.size() && OwnerMayWrite(path)) {
         const QString reason = write(path, repaired);
         if (!reason.isEmpty()) {
             // The reason begins with the way the file was rewritten.

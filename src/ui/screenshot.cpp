@@ -1,13 +1,15 @@
 #include "ui/screenshot.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QPixmap>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QWidget>
+
+#include "sources/file_bytes.h"
 
 namespace orventa {
 
@@ -20,23 +22,18 @@ void ShowControls(QWidget* check1, QWidget* command1, bool visible) {
     command1->setVisible(visible);
 }
 
-// Saves the picture as a BMP file; the reason of a failure, or an empty text.
-QString SaveBitmap(const QImage& picture, const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return file.errorString();
-    }
-    QImageWriter writer(&file, "BMP");
+// Saves the picture as a BMP file, whole or not at all: the reason of a
+// failure, or an empty text.
+QString SaveScreenshotBitmap(const QImage& picture, const QString& path) {
+    // Encoded in memory first, so that every write of the file is checked.
+    QByteArray bitmap;
+    QBuffer buffer(&bitmap);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "BMP");
     if (!writer.write(picture)) {
-        const QString reason =
-            file.error() != QFileDevice::NoError ? file.errorString() : writer.errorString();
-        file.cancelWriting();
-        return reason;
+        return writer.errorString();
     }
-    if (!file.commit()) {
-        return file.errorString();
-    }
-    return {};
+    return SaveFileContent(path, bitmap);
 }
 
 }  // namespace
@@ -69,7 +66,7 @@ QStringList ConverterArguments(const QString& bitmapPath) {
             QStringLiteral("256"),
             QStringLiteral("-quiet"),
             QStringLiteral("-D"),
-            bitmapPath};
+            QFileInfo(bitmapPath).absoluteFilePath()};
 }
 
 QString FindConverter(const QString& programFolder) {
@@ -105,7 +102,7 @@ void TakeScreenshot(QWidget* clientArea, QWidget* check1, QWidget* command1, QIm
     const QString baseName = ScreenshotBaseName(
         store.CurrentPath, store.CurrentPath.isEmpty() ? tools.utcNow() : QDateTime());
     const QString bitmapPath = ScreenshotBitmapPath(settings.ImageFolder, baseName);
-    if (const QString reason = SaveBitmap(picture2, bitmapPath); !reason.isEmpty()) {
+    if (const QString reason = SaveScreenshotBitmap(picture2, bitmapPath); !reason.isEmpty()) {
         window.ShowStatus(bitmapPath + QStringLiteral(" could not be saved: ") + reason);
         ShowControls(check1, command1, true);
         return;

@@ -27,7 +27,8 @@ QString ScreenshotBitmapPath(const QString& imageFolder, const QString& baseName
 QString ScreenshotPngPath(const QString& imageFolder, const QString& baseName);
 
 // The converter's arguments: PNG of at most 256 colours, quiet, the bitmap
-// deleted afterwards.
+// deleted afterwards. The bitmap is named by its absolute path, which no
+// converter takes for an option, whatever the file's name begins with.
 QStringList ConverterArguments(const QString& bitmapPath);
 
 // The converter "nconvert": in the given program folder first, then on the

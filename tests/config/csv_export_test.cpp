@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <charconv>
@@ -9,6 +10,7 @@
 #include <limits>
 
 #include "decoding/in_memory_main_window.h"
+#include "support/file_size_limit.h"
 
 namespace orventa {
 namespace {
@@ -138,6 +140,40 @@ TEST(CsvExport, CommandReportsRowsOrTheReasonAndNeverLeavesAPartialFile) {
     FixedSaveDialog cancelled(std::nullopt);
     WriteCsvFileCommand(store, window, cancelled);
     EXPECT_EQ(window.statusText, QStringLiteral("kept"));
+}
+
+// The disk fills while the CSV is written: the file chosen keeps what it
+// held, nothing else is left in its folder, and the status line says why.
+TEST(CsvExport, AFullDiskLeavesTheChosenFileAsItWasAndSaysWhy) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("out.csv"));
+    const QByteArray earlier = "an earlier export\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(earlier), earlier.size());
+    }
+    RecordStore store;
+    store.RecordCount = 3;
+    InMemoryMainWindow window;
+    FixedSaveDialog dialog(path);
+
+    // The header alone is longer than the limit.
+    const testing::LimitedRun run = testing::RunUnderFileSizeLimit(1000, [&] {
+        WriteCsvFileCommand(store, window, dialog);
+        return window.statusText;
+    });
+
+    ASSERT_TRUE(run.ran);
+    EXPECT_TRUE(run.text.startsWith(path + QStringLiteral(" could not be written: ")))
+        << run.text.toStdString();
+    EXPECT_TRUE(run.text.contains(testing::FileTooLargeText())) << run.text.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({QStringLiteral("out.csv")}));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "decoding/in_memory_main_window.h"
 #include "decoding/record_store.h"
 #include "decoding/record_view.h"
+#include "support/file_size_limit.h"
 
 namespace orventa {
 namespace {
@@ -234,6 +235,61 @@ TEST_F(WriteTlmFileTest, AReportThatCannotBeWrittenSaysWhereAndWhy) {
     }
     EXPECT_FALSE(QFileInfo::exists(Path("missing")));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList());  // no leftovers
+}
+
+// The disk fills while the report is written: the earlier report stays as it
+// was, no part of the new one is left, and the status line says why.
+TEST_F(WriteTlmFileTest, AFullDiskLeavesTheEarlierReportAndSaysWhy) {
+    struct Case {
+        const char* name;
+        bool folderTakesNoNewFile;  // the report is then rewritten in place
+    };
+    const Case cases[] = {{"through a temporary file", false}, {"in place", true}};
+    // The limit lies far below the report's size and above the earlier
+    // report's, which can therefore be put back after a write in place.
+    constexpr rlim_t kLimit = 1000;
+    const QByteArray earlier(500, 'x');
+    const QFile::Permissions openFolder = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QFile::Permissions closedFolder = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                            QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString report = folder.filePath(QStringLiteral("pass.tlm"));
+        {
+            QFile file(report);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(earlier), earlier.size());
+        }
+        // Writable by anyone, the user nobody included.
+        ASSERT_TRUE(QFile::setPermissions(report, QFile::ReadOwner | QFile::WriteOwner |
+                                                      QFile::ReadGroup | QFile::WriteGroup |
+                                                      QFile::ReadOther | QFile::WriteOther));
+        ASSERT_TRUE(QFile::setPermissions(folder.path(),
+                                          c.folderTakesNoNewFile ? closedFolder : openFolder));
+        store.CurrentPath = folder.filePath(QStringLiteral("pass.kss"));
+
+        const testing::LimitedRun run = testing::RunUnderFileSizeLimit(
+            kLimit,
+            [&] {
+                const bool written = WriteTlmFile(store, window);
+                return (written ? QStringLiteral("true ") : QStringLiteral("false ")) +
+                       window.statusText;
+            },
+            c.folderTakesNoNewFile);
+        ASSERT_TRUE(QFile::setPermissions(folder.path(), openFolder));
+
+        ASSERT_TRUE(run.ran);
+        const QString prefix =
+            QStringLiteral("false ") + report + QStringLiteral(" could not be written: ");
+        EXPECT_TRUE(run.text.startsWith(prefix)) << run.text.toStdString();
+        EXPECT_TRUE(run.text.contains(testing::FileTooLargeText())) << run.text.toStdString();
+        EXPECT_EQ(ReadFile(report), earlier);
+        EXPECT_EQ(
+            QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList({QStringLiteral("pass.tlm")}));
+    }
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "satnogs_fixture.h"
 #include "sources/import_command.h"
 #include "sources/satnogs_import.h"
+#include "support/file_size_limit.h"
 
 namespace orventa {
 namespace {
@@ -162,9 +163,10 @@ enum class ChildRun { Passed, Failed, NotBound };
 
 // Runs check in a child process that the folder's permissions bind: as root
 // (which they do not bind) the child becomes the user nobody first. NotBound
-// when the child can still create a file in the folder or cannot read the file.
+// when the child can still create a file in the folder or cannot read the
+// file, or can write a file it should not.
 ChildRun InChildBoundByPermissions(const QString& folder, const QString& file,
-                                   const std::function<bool()>& check) {
+                                   const std::function<bool()>& check, bool fileUnwritable) {
     const passwd* nobody = ::getpwnam("nobody");
     const uid_t uid = nobody != nullptr ? nobody->pw_uid : 65534;
     const gid_t gid = nobody != nullptr ? nobody->pw_gid : 65534;
@@ -175,7 +177,8 @@ ChildRun InChildBoundByPermissions(const QString& folder, const QString& file,
             ::_exit(3);
         }
         QTemporaryFile probe(QDir(folder).filePath(QStringLiteral("probe-XXXXXX")));
-        if (probe.open() || !QFileInfo(file).isReadable()) {
+        if (probe.open() || !QFileInfo(file).isReadable() ||
+            (fileUnwritable && QFileInfo(file).isWritable())) {
             ::_exit(3);
         }
         ::_exit(check() ? 0 : 1);
@@ -194,12 +197,18 @@ ChildRun InChildBoundByPermissions(const QString& folder, const QString& file,
     }
 }
 
+enum class InPlaceOutcome {
+    Converted,
+    ReadAsConverted,  // a file its owner may not write: left as it was, no failure
+    Failed,           // the file stays as it was and the status names the way taken
+};
+
 struct InPlaceCase {
     const char* name;
     bool secondName;      // a hard link beside the file
     bool readOnlyFolder;  // the folder takes no new file
-    bool readOnlyFile;
-    bool converted;  // else the file stays as it was and the status names the way taken
+    QFile::Permissions filePermissions;
+    InPlaceOutcome outcome;
 };
 
 // A file with a second name would part from it if a new file took its
@@ -208,10 +217,18 @@ struct InPlaceCase {
 TEST_F(SatnogsImport, FileThatCannotBeReplacedIsRewrittenInPlace) {
     const QByteArray lfOnly = Lines({Line(1), Line(2)}, "\n");
     const QByteArray converted = Lines({Line(1), Line(2)}, kCrLf);
+    const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions everyoneWrites = QFile::ReadOwner | QFile::WriteOwner |
+                                              QFile::ReadGroup | QFile::WriteGroup |
+                                              QFile::ReadOther | QFile::WriteOther;
     const InPlaceCase cases[] = {
-        {"second name", true, false, false, true},
-        {"folder the user cannot write", false, true, false, true},
-        {"neither folder nor file writable", false, true, true, false},
+        {"second name", true, false, everyoneWrites, InPlaceOutcome::Converted},
+        {"folder the user cannot write", false, true, everyoneWrites, InPlaceOutcome::Converted},
+        {"neither folder nor file writable, even by its owner", false, true, readOnly,
+         InPlaceOutcome::ReadAsConverted},
+        // Only root can run a child that the file's permissions bind.
+        {"neither folder nor file writable by the user, by its owner", false, true,
+         readOnly | QFile::WriteOwner, InPlaceOutcome::Failed},
     };
     for (const InPlaceCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -226,10 +243,7 @@ TEST_F(SatnogsImport, FileThatCannotBeReplacedIsRewrittenInPlace) {
                       0);
         }
         const ino_t inode = Inode(path);
-        ASSERT_TRUE(QFile::setPermissions(
-            path, c.readOnlyFile ? QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther
-                                 : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                       QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther));
+        ASSERT_TRUE(QFile::setPermissions(path, c.filePermissions));
         const QFile::Permissions folderOpen = QFile::ReadOwner | QFile::WriteOwner |
                                               QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
         const QFile::Permissions folderReadOnly =
@@ -240,13 +254,15 @@ TEST_F(SatnogsImport, FileThatCannotBeReplacedIsRewrittenInPlace) {
         Fresh();
         const auto run = [&] {
             const FileOutcome outcome = SatnogsFileAction(store, window, path, true);
-            return c.converted ? outcome.failure.isEmpty()
-                               : outcome.failureText.startsWith(
-                                     QStringLiteral(": cannot convert line ends in place: "));
+            return c.outcome != InPlaceOutcome::Failed
+                       ? outcome.failure.isEmpty()
+                       : outcome.failureText.startsWith(
+                             QStringLiteral(": cannot convert line ends in place: "));
         };
         ChildRun result = ChildRun::Failed;
         if (c.readOnlyFolder) {
-            result = InChildBoundByPermissions(folder.path(), path, run);
+            result = InChildBoundByPermissions(folder.path(), path, run,
+                                               c.outcome == InPlaceOutcome::Failed);
         } else {
             result = run() ? ChildRun::Passed : ChildRun::Failed;
         }
@@ -256,7 +272,7 @@ TEST_F(SatnogsImport, FileThatCannotBeReplacedIsRewrittenInPlace) {
         }
 
         EXPECT_EQ(result, ChildRun::Passed);
-        EXPECT_EQ(FileBytes(path), c.converted ? converted : lfOnly);
+        EXPECT_EQ(FileBytes(path), c.outcome == InPlaceOutcome::Converted ? converted : lfOnly);
         EXPECT_EQ(Inode(path), inode);
         for (const QString& name : names) {
             EXPECT_EQ(FileBytes(folder.filePath(name)), FileBytes(path)) << name.toStdString();
@@ -264,6 +280,138 @@ TEST_F(SatnogsImport, FileThatCannotBeReplacedIsRewrittenInPlace) {
         EXPECT_EQ(
             QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             names);
+    }
+}
+
+// The disk fills while the converted text is written: the export keeps its
+// old text, no temporary file is left, and the status line names the way
+// taken and why it failed.
+TEST_F(SatnogsImport, FullDiskLeavesTheExportAsItWasAndSaysWhy) {
+    const QByteArray lfOnly = Lines({Line(1), Line(2)}, "\n");
+    struct Case {
+        const char* name;
+        bool secondName;  // a hard link: rewritten in place
+        const char* way;
+    };
+    const Case cases[] = {
+        {"through a temporary file", false, "through a temporary file: "},
+        {"in place", true, "in place: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = testing::WriteFile(folder, QStringLiteral("export.csv"), lfOnly);
+        QStringList names{QStringLiteral("export.csv")};
+        if (c.secondName) {
+            names << QStringLiteral("linked.csv");
+            ASSERT_EQ(::link(QFile::encodeName(path).constData(),
+                             QFile::encodeName(folder.filePath(names[1])).constData()),
+                      0);
+        }
+        const ino_t inode = Inode(path);
+
+        // Files may grow up to the export's size, not to that of its
+        // converted text: the old text can be put back, the new one not
+        // written.
+        Fresh();
+        const testing::LimitedRun run =
+            testing::RunUnderFileSizeLimit(static_cast<rlim_t>(lfOnly.size()), [&] {
+                ImportFiles(store, window, {path}, PumpEvents::Never, SatnogsFileAction, true);
+                return window.statusText;
+            });
+
+        ASSERT_TRUE(run.ran);
+        const QString prefix = path + QStringLiteral(": cannot convert line ends ") + c.way;
+        EXPECT_TRUE(run.text.startsWith(prefix)) << run.text.toStdString();
+        EXPECT_TRUE(run.text.contains(testing::FileTooLargeText())) << run.text.toStdString();
+        EXPECT_EQ(FileBytes(path), lfOnly);
+        EXPECT_EQ(Inode(path), inode);
+        for (const QString& name : names) {
+            EXPECT_EQ(FileBytes(folder.filePath(name)), lfOnly) << name.toStdString();
+        }
+        EXPECT_EQ(
+            QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            names);
+    }
+}
+
+struct FileIdentity {
+    uid_t owner;
+    gid_t group;
+    mode_t mode;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+FileIdentity IdentityOf(const QString& path) {
+    struct stat status {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+    return {status.st_uid, status.st_gid, static_cast<mode_t>(status.st_mode & 07777)};
+}
+
+void PrintTo(const FileIdentity& id, std::ostream* out) {
+    *out << "owner " << id.owner << ", group " << id.group << ", mode 0" << std::oct << id.mode
+         << std::dec;
+}
+
+struct OwnerCase {
+    const char* name;
+    bool nobodysFile;  // owned by the user nobody (needs root)
+    mode_t mode;
+    bool converted;  // else read as converted and left as it was
+};
+
+// A conversion keeps the export's owner, group and mode, also when root
+// converts another user's export; an export whose mode keeps even its owner
+// from writing it is not rewritten at all.
+TEST_F(SatnogsImport, ConversionKeepsOwnerGroupAndModeAndSparesReadOnlyExports) {
+    const QByteArray lfOnly = Lines({Line(1), Line(2)}, "\n");
+    const QByteArray converted = Lines({Line(1), Line(2)}, kCrLf);
+    const OwnerCase cases[] = {
+        {"the user's own, 0640", false, 0640, true},
+        {"the user's own, read-only 0444", false, 0444, false},
+        {"the user's own, 0464: the group may write, its owner not", false, 0464, false},
+        {"nobody's, 0640", true, 0640, true},
+        {"nobody's, 0604", true, 0604, true},
+        {"nobody's, read-only 0444", true, 0444, false},
+    };
+    const passwd* nobody = ::getpwnam("nobody");
+    const uid_t nobodyUid = nobody != nullptr ? nobody->pw_uid : 65534;
+    const gid_t nobodyGid = nobody != nullptr ? nobody->pw_gid : 65534;
+    bool skipped = false;
+    for (const OwnerCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.nobodysFile && ::geteuid() != 0) {
+            skipped = true;  // only root can give a file away
+            continue;
+        }
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString path = testing::WriteFile(folder, QStringLiteral("export.csv"), lfOnly);
+        const QByteArray encoded = QFile::encodeName(path);
+        if (c.nobodysFile) {
+            ASSERT_EQ(::chown(encoded.constData(), nobodyUid, nobodyGid), 0);
+        }
+        ASSERT_EQ(::chmod(encoded.constData(), c.mode), 0);
+        const FileIdentity before = IdentityOf(path);
+
+        Fresh();
+        ReadSatnogsCsv(store, window, converted);
+        const QStringList expectedTimes = RxTimes(store);
+
+        Fresh();
+        const FileOutcome outcome = SatnogsFileAction(store, window, path, true);
+
+        EXPECT_EQ(outcome.failure, QString());
+        EXPECT_EQ(FileBytes(path), c.converted ? converted : lfOnly);
+        EXPECT_EQ(IdentityOf(path), before);
+        EXPECT_EQ(RxTimes(store), expectedTimes);
+        EXPECT_EQ(
+            QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList({QStringLiteral("export.csv")}));
+    }
+    if (skipped) {
+        GTEST_SKIP() << "another user's export needs root to be made";
     }
 }
 

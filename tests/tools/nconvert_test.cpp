@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "support/file_size_limit.h"
+
 namespace {
 
 struct Outcome {
@@ -19,8 +21,15 @@ struct Outcome {
     QByteArray err;
 };
 
-Outcome Nconvert(const QStringList& arguments) {
+// Runs the converter; in the given working folder, and with its files
+// limited to fileSizeLimit bytes, when these are given.
+Outcome Nconvert(const QStringList& arguments, const QString& workingFolder = QString(),
+                 rlim_t fileSizeLimit = RLIM_INFINITY) {
     QProcess process;
+    process.setWorkingDirectory(workingFolder);
+    if (fileSizeLimit != RLIM_INFINITY) {
+        orventa::testing::LimitFileSize(process, fileSizeLimit);
+    }
     process.start(QStringLiteral(ORVENTA_NCONVERT_PATH), arguments);
     process.waitForFinished(-1);
     Outcome run;
@@ -169,6 +178,48 @@ TEST_F(NconvertTest, ConvertsEveryInputAndReportsAMissingOne) {
     EXPECT_FALSE(QFile::exists(second));
     EXPECT_FALSE(QImage(png).isNull());
     EXPECT_FALSE(QImage(dir.filePath("second.png")).isNull());
+}
+
+// The disk fills while the picture is written: no picture, not even an empty
+// one, is left, the bitmap stays, and standard error says why.
+TEST_F(NconvertTest, FullDiskKeepsTheBitmapAndSaysWhy) {
+    const Outcome run =
+        Nconvert({"-out", "png", "-colors", "256", "-quiet", "-D", bitmap}, QString(), 100);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_TRUE(QString::fromLocal8Bit(run.err).contains(orventa::testing::FileTooLargeText()))
+        << run.err.toStdString();
+    EXPECT_TRUE(QString::fromLocal8Bit(run.err).contains(png)) << run.err.toStdString();
+    EXPECT_EQ(QImage(bitmap, "BMP"), Gradient());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({"shot 1.bmp"}));
+}
+
+// A file whose name begins with "-" is a file after "--" and an unknown
+// option before it.
+TEST_F(NconvertTest, DoubleDashEndsTheOptions) {
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        bool converted;
+    };
+    const std::vector<Case> cases = {
+        {"after --", {"-out", "png", "-quiet", "-D", "--", "-shot.bmp"}, true},
+        {"without --", {"-out", "png", "-quiet", "-D", "-shot.bmp"}, false},
+    };
+    const QString dashed = dir.filePath("-shot.bmp");
+    const QString dashedPng = dir.filePath("-shot.png");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(Gradient().save(dashed, "BMP"));
+        QFile::remove(dashedPng);
+
+        const Outcome run = Nconvert(c.arguments, dir.path());
+        EXPECT_EQ(run.exitCode == 0, c.converted) << run.err.toStdString();
+        EXPECT_EQ(run.err.isEmpty(), c.converted) << run.err.toStdString();
+        EXPECT_EQ(QImage(dashedPng, "PNG").isNull(), !c.converted);
+        // Converted and deleted, or kept.
+        EXPECT_EQ(QFile::exists(dashed), !c.converted);
+    }
 }
 
 }  // namespace

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QWidget>
 #include <vector>
 
 #include "decoding/in_memory_main_window.h"
+#include "support/file_size_limit.h"
 
 namespace orventa {
 namespace {
@@ -208,6 +211,58 @@ TEST_F(ScreenshotCommand, UnsavableFolderEndsTheCommand) {
     EXPECT_TRUE(launches.isEmpty());
     EXPECT_TRUE(window.messageBoxes.isEmpty());
     EXPECT_TRUE(ControlsVisible());
+}
+
+// A screenshot folder given as a relative path that begins with "-", and a
+// file name that does too: the real converter still takes the bitmap for a
+// file, not an option.
+TEST_F(ScreenshotCommand, ABitmapNamedLikeAnOptionIsConverted) {
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(folder.path()));
+    ASSERT_TRUE(QDir(folder.path()).mkdir("-shots"));
+    settings.ImageFolder = QStringLiteral("-shots/");
+    store.CurrentPath = QStringLiteral("/logs/-pass.kss");
+    int converterExit = -1;
+    tools.startConverter = [&](const QStringList& arguments) {
+        launches.append(arguments);
+        converterExit = QProcess::execute(QStringLiteral(ORVENTA_NCONVERT_PATH), arguments);
+        return true;
+    };
+    Take();
+    QDir::setCurrent(previous);
+
+    EXPECT_EQ(converterExit, 0);
+    ASSERT_EQ(launches.size(), 1);
+    EXPECT_EQ(launches[0].last(), folder.filePath("-shots/-pass.bmp"));
+    EXPECT_EQ(QImage(folder.filePath("-shots/-pass.png"), "PNG").size(), client.size());
+    EXPECT_FALSE(QFile::exists(folder.filePath("-shots/-pass.bmp")));
+}
+
+// The disk fills while the bitmap is written: an earlier bitmap stays as it
+// was, the status line says why, and the converter is not started.
+TEST_F(ScreenshotCommand, FullDiskKeepsTheEarlierBitmapAndSaysWhy) {
+    const QByteArray earlier = "an earlier screenshot";
+    {
+        QFile old(bitmap);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        ASSERT_EQ(old.write(earlier), earlier.size());
+    }
+    // The bitmap of the 160 x 100 client area takes far more than this.
+    const testing::LimitedRun run = testing::RunUnderFileSizeLimit(1000, [&] {
+        Take();
+        return window.statuses.join(u'\n') +
+               (launches.isEmpty() ? QString() : QStringLiteral("\nconverter started"));
+    });
+
+    ASSERT_TRUE(run.ran);
+    EXPECT_TRUE(run.text.startsWith(bitmap + " could not be saved: ")) << run.text.toStdString();
+    EXPECT_TRUE(run.text.contains(testing::FileTooLargeText())) << run.text.toStdString();
+    EXPECT_FALSE(run.text.contains(u'\n')) << run.text.toStdString();
+    QFile kept(bitmap);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), earlier);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({"it's a $(pass) 1.bmp"}));
 }
 
 }  // namespace

@@ -1,15 +1,20 @@
 // nconvert: the small image converter that the window program starts after a
 // screenshot. It understands the options the program uses:
 //
-//   nconvert [-out FORMAT] [-colors N] [-quiet] [-D] FILE...
+//   nconvert [-out FORMAT] [-colors N] [-quiet] [-D] [--] FILE...
 //
 // Each FILE is written beside itself with the same base name and the
 // extension of FORMAT (png when not given). -colors reduces the picture to
 // at most N colours (2 to 256) by median cut; -D deletes each source file
 // after its conversion has succeeded; -quiet keeps the converter from
-// reporting what it did (errors are always reported).
+// reporting what it did (errors are always reported). "--" ends the options:
+// every argument after it is a FILE, even one that begins with "-".
 
+#include <unistd.h>
+
+#include <QBuffer>
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -23,7 +28,9 @@
 #include <QTextStream>
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -51,13 +58,14 @@ QTextStream& Out() {
 }
 
 void PrintUsage(QTextStream& stream) {
-    stream << "Usage: nconvert [-out FORMAT] [-colors N] [-quiet] [-D] FILE...\n"
+    stream << "Usage: nconvert [-out FORMAT] [-colors N] [-quiet] [-D] [--] FILE...\n"
               "  -out FORMAT  output format, by its usual extension (png, bmp, jpg, ...);\n"
               "               png when not given\n"
               "  -colors N    reduce to at most N colours, 2 <= N <= 256\n"
               "  -quiet       report nothing but errors\n"
               "  -D           delete each source file once it has been converted\n"
               "  -help        this text\n"
+              "  --           the end of the options: FILEs follow, whatever they begin with\n"
               "Each FILE is written beside itself, with its extension replaced.\n";
     stream.flush();
 }
@@ -238,6 +246,50 @@ QImage ReduceColours(const QImage& source, int maxColours) {
 
 // --- conversion -------------------------------------------------------------
 
+// The reason of the file's last failure, or the fallback when it gave none.
+QString ReasonOf(const QFileDevice& file, const char* fallback) {
+    return file.error() != QFileDevice::NoError ? file.errorString()
+                                                : QString::fromLatin1(fallback);
+}
+
+// Writes the bytes to path through a temporary file beside it. Every write,
+// the flush to the disk and the rename are checked, for a write may fail
+// late (a full disk, a file size limit); the writes go straight to the
+// system, and after a short one the rest is written on, so that the write
+// that fails gives the reason. On failure the temporary file is removed and
+// an earlier file of that name stays. Returns an empty text, or the reason.
+QString WriteWholeFile(const QString& path, QByteArrayView bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        return ReasonOf(file, "cannot create a temporary file");
+    }
+    QString reason;
+    while (reason.isEmpty() && !bytes.isEmpty()) {
+        const qint64 written = file.write(bytes.data(), bytes.size());
+        if (written <= 0) {
+            reason = ReasonOf(file, "nothing could be written");
+        } else {
+            bytes = bytes.sliced(written);
+        }
+    }
+    if (reason.isEmpty() && !file.flush()) {
+        reason = ReasonOf(file, "flush failed");
+    }
+    if (reason.isEmpty() && ::fsync(file.handle()) != 0 && errno != EINVAL && errno != EROFS) {
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (!reason.isEmpty()) {
+        // A cancelled commit removes the temporary file.
+        file.cancelWriting();
+        file.commit();
+        return reason;
+    }
+    if (!file.commit()) {
+        return ReasonOf(file, "the new file could not take the old one's place");
+    }
+    return {};
+}
+
 bool Convert(const QString& input, const Options& options) {
     const QFileInfo info(input);
     const QString output =
@@ -253,21 +305,19 @@ bool Convert(const QString& input, const Options& options) {
         image = ReduceColours(image, *options.colors);
     }
 
-    // Written through a save file, so that a failed write leaves no half
-    // picture behind.
-    QSaveFile file(output);
-    if (!file.open(QIODevice::WriteOnly)) {
-        Err() << "nconvert: " << output << ": " << file.errorString() << "\n";
-        return false;
-    }
-    QImageWriter writer(&file, options.format.toLatin1());
+    // Encoded in memory, then written through a save file that takes the
+    // picture's name only once all of it is on the disk: a failed write
+    // leaves no half picture behind, and the source is then kept.
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, options.format.toLatin1());
     if (!writer.write(image)) {
         Err() << "nconvert: " << output << ": " << writer.errorString() << "\n";
-        file.cancelWriting();
         return false;
     }
-    if (!file.commit()) {
-        Err() << "nconvert: " << output << ": " << file.errorString() << "\n";
+    if (const QString reason = WriteWholeFile(output, encoded); !reason.isEmpty()) {
+        Err() << "nconvert: " << output << ": " << reason << "\n";
         return false;
     }
     if (!options.quiet) {

@@ -1,0 +1,51 @@
+// orventa-decode when the disk fills while it writes a TLM report.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include "decode_run.h"
+#include "support/file_size_limit.h"
+#include "support/files.h"
+#include "support/frames.h"
+
+namespace orventa {
+namespace {
+
+// The report is far longer than its files may grow: the run fails, says why
+// on standard error, and leaves an earlier report as it was, with nothing
+// beside it.
+TEST(OrventaDecodeFullDisk, TlmReportThatCannotBeWrittenFailsAndKeepsTheEarlierOne) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString log = testing::WriteFile(dir, QStringLiteral("pass.kss"),
+                                           testing::KissDataFrame(testing::PatternBeacon(1)));
+    const QByteArray earlier = "an earlier report\r\n";
+    const QString report = testing::WriteFile(dir, QStringLiteral("pass.tlm"), earlier);
+
+    QProcess process;
+    process.setProcessEnvironment(testing::EnvironmentWithLocale(QStringLiteral("C")));
+    testing::LimitFileSize(process, 1000);
+    process.start(QStringLiteral(ORVENTA_DECODE_PATH),
+                  {QStringLiteral("--tlm"), QStringLiteral("1"), log});
+    ASSERT_TRUE(process.waitForFinished(testing::kProcessWaitMs));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(process.exitCode(), 0);
+    EXPECT_TRUE(err.contains(report + QStringLiteral(" could not be written: ")))
+        << err.toStdString();
+    EXPECT_TRUE(err.contains(testing::FileTooLargeText())) << err.toStdString();
+    EXPECT_FALSE(err.contains(QStringLiteral("has been written"))) << err.toStdString();
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), earlier);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList({QStringLiteral("pass.kss"), QStringLiteral("pass.tlm")}));
+}
+
+}  // namespace
+}  // namespace orventa
