@@ -43,8 +43,8 @@ void ReadSatnogsCsv(RecordStore& store, MainWindowElements& window, const QByteA
 using ContentWriter = std::function<QString(const QString& path, const QByteArray& content)>;
 
 // Reads one export file whole, mends LF-only line ends and decodes it. The
-// mended text is written back to the file only when mayRewrite is set;
-// otherwise it is used in memory alone. A file that cannot be read counts
+// mended text is written back to the file only when mayRewrite is set and
+// the file's owner may write it; otherwise it is used in memory alone. A file that cannot be read counts
 // as empty and its reason is returned as the failure. When the file cannot
 // be rewritten, nothing of it is decoded, the status line says which way the
 // rewrite took and why it failed, and the outcome ends the command.
