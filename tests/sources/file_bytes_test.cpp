@@ -6,8 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <thread>
 
+#include "support/file_size_limit.h"
 #include "support/files.h"
 
 namespace orventa {
@@ -33,6 +36,25 @@ TEST(ReadFileBytes, ReadsFilesWholeAndSaysWhyNot) {
               QStringLiteral("is a folder"));
     EXPECT_FALSE(ReadFileBytes(dir.filePath(QStringLiteral("missing.kss")), content).isEmpty());
     EXPECT_TRUE(content.bytes.isEmpty());
+}
+
+TEST(ReadFileBytes, FileThatMayNotBeReadSaysWhy) {
+    // Permissions do not bind root: the read runs as nobody when the tests
+    // run as root.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = testing::WriteFile(dir, QStringLiteral("locked.kss"), "\xC0\x00x\xC0");
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
+    const testing::LimitedRun run = testing::RunUnderFileSizeLimit(
+        RLIM_INFINITY,
+        [&] {
+            FileContent content;
+            const QString reason = ReadFileBytes(path, content);
+            return content.bytes.isEmpty() ? reason : QStringLiteral("read");
+        },
+        true);
+    ASSERT_TRUE(run.ran);
+    EXPECT_EQ(run.text, QString::fromLocal8Bit(std::strerror(EACCES)));
 }
 
 TEST(ReadFileBytes, ReadsAStreamToItsEnd) {
