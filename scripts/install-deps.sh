@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libqcustomplot-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfmt-dev
   tzdata fonts-liberation2 time
+  clang libclang-rt-14-dev
 )
 
 missing=()

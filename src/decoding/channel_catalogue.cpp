@@ -1,5 +1,7 @@
 #include "channel_catalogue.h"
 
+#include <array>
+
 #include "main_window_elements.h"
 
 namespace orventa {
@@ -21,7 +23,8 @@ constexpr EnumText kResetCause[] = {{0, "POWER ON"},
                                     {3, "CONTROL SYSTEM RESET"},
                                     {4, "EMERGENCY LOW POWER"}};
 
-const ChannelInfo kChannels[kChannelCount] = {
+// A checked container: an index out of range aborts in the test builds.
+const std::array<ChannelInfo, kChannelCount> kChannels = {{
     {"SW Mode", "", DisplayRule::Enumeration, kSwMode},                     // 0
     {"Last Reset Reason", "", DisplayRule::Enumeration, kLastResetReason},  // 1
     {"Reset Order", "", DisplayRule::Enumeration, kResetOrder},             // 2
@@ -123,7 +126,7 @@ const ChannelInfo kChannels[kChannelCount] = {
     {"Panel Temp 4", "", DisplayRule::WholeNumber, {}},                     // 98
     {"Panel Temp 5", "", DisplayRule::WholeNumber, {}},                     // 99
     {"Panel Temp 6", "", DisplayRule::WholeNumber, {}},                     // 100
-};
+}};
 
 }  // namespace
 
