@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryFile>
@@ -180,9 +181,11 @@ LiveKissLog::Outcome LiveKissLog::Append(RecordStore& store, const QString& utcT
     }
 
     // The timestamp record and the frame go into the file in one write.
-    QByteArray entry = KissTimestampRecord(utcTimestampText);
-    store.CurrentRxTime = utcTimestampText + QStringLiteral(" UTC");
-    entry.append(frame.data(), frame.size());
+    QByteArray entry;
+    QBuffer buffer(&entry);
+    buffer.open(QIODevice::WriteOnly);
+    WriteKissTimestampFrame(buffer, store, utcTimestampText);
+    buffer.write(frame.data(), frame.size());
     bool overLimit = false;
     const QString reason = file->AppendWhole(entry, dailyLimit_, overLimit);
     if (overLimit) {

@@ -153,6 +153,20 @@ TEST_F(SatnogsImport, UnreadableFileCountsAsEmptyAndTheNextIsRead) {
     ExpectRecordsOf({Line(1)});
 }
 
+// The names of the export in its folder: "export.csv", and with a second
+// name "linked.csv", a hard link to it. Empty when the link fails.
+QStringList NamesOfExport(const QTemporaryDir& folder, const QString& path, bool secondName) {
+    QStringList names{QStringLiteral("export.csv")};
+    if (secondName) {
+        names << QStringLiteral("linked.csv");
+        if (::link(QFile::encodeName(path).constData(),
+                   QFile::encodeName(folder.filePath(names[1])).constData()) != 0) {
+            return {};
+        }
+    }
+    return names;
+}
+
 ino_t Inode(const QString& path) {
     struct stat status {};
     EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
@@ -235,13 +249,8 @@ TEST_F(SatnogsImport, FileThatCannotBeReplacedIsRewrittenInPlace) {
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
         const QString path = testing::WriteFile(folder, QStringLiteral("export.csv"), lfOnly);
-        QStringList names{QStringLiteral("export.csv")};
-        if (c.secondName) {
-            names << QStringLiteral("linked.csv");
-            ASSERT_EQ(::link(QFile::encodeName(path).constData(),
-                             QFile::encodeName(folder.filePath(names[1])).constData()),
-                      0);
-        }
+        const QStringList names = NamesOfExport(folder, path, c.secondName);
+        ASSERT_FALSE(names.isEmpty());
         const ino_t inode = Inode(path);
         ASSERT_TRUE(QFile::setPermissions(path, c.filePermissions));
         const QFile::Permissions folderOpen = QFile::ReadOwner | QFile::WriteOwner |
@@ -302,13 +311,8 @@ TEST_F(SatnogsImport, FullDiskLeavesTheExportAsItWasAndSaysWhy) {
         QTemporaryDir folder;
         ASSERT_TRUE(folder.isValid());
         const QString path = testing::WriteFile(folder, QStringLiteral("export.csv"), lfOnly);
-        QStringList names{QStringLiteral("export.csv")};
-        if (c.secondName) {
-            names << QStringLiteral("linked.csv");
-            ASSERT_EQ(::link(QFile::encodeName(path).constData(),
-                             QFile::encodeName(folder.filePath(names[1])).constData()),
-                      0);
-        }
+        const QStringList names = NamesOfExport(folder, path, c.secondName);
+        ASSERT_FALSE(names.isEmpty());
         const ino_t inode = Inode(path);
 
         // Files may grow up to the export's size, not to that of its
