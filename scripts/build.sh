@@ -12,7 +12,10 @@ dir="$root/build/$type"
 log="$dir.log"
 mkdir -p "$dir"
 
-if ! cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" >"$log" 2>&1; then
+# Laid out for /usr, where the Debian package installs (cmake --install
+# --prefix DIR puts it elsewhere).
+if ! cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" \
+       -DCMAKE_INSTALL_PREFIX=/usr >"$log" 2>&1; then
   cat "$log" >&2
   echo "error: configuring the build failed (see above)" >&2
   exit 1

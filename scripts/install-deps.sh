@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libfmt-dev
   tzdata fonts-liberation2 time
   clang libclang-rt-14-dev
+  help2man man-db dpkg-dev lintian desktop-file-utils appstream shared-mime-info
 )
 
 missing=()

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "app/app_options.h"
 #include "config/settings.h"
 #include "config/startup.h"
 #include "decoding/record_store.h"
@@ -21,6 +22,29 @@ bool DisplayAvailable() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // --help, --version and --paths answer without a display.
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    const orventa::AppArguments parsed = orventa::ParseAppArguments(arguments);
+    using Action = orventa::AppArguments::Action;
+    switch (parsed.action) {
+        case Action::Print:
+            std::fputs(qPrintable(parsed.text), stdout);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        case Action::UsageError:
+            std::fputs(qPrintable(parsed.text), stderr);
+            return 2;
+        case Action::ShowPaths: {
+            QCoreApplication core(argc, argv);
+            std::fputs(qPrintable(orventa::PathsReport(QCoreApplication::applicationDirPath())),
+                       stdout);
+            return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+        }
+        case Action::Run:
+            break;
+    }
     if (!DisplayAvailable()) {
         std::fprintf(stderr,
                      "orventa-telemetry: no display found (neither DISPLAY nor WAYLAND_DISPLAY "
@@ -31,16 +55,18 @@ int main(int argc, char* argv[]) {
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orventa-telemetry"));
+    // Wayland matches the window to its menu entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.orventa.Telemetry"));
 
     orventa::RecordStore store;
     orventa::Settings settings;
     orventa::Form1 window(store, settings);
-    orventa::RunStartup(QCoreApplication::applicationDirPath(), settings, window);
+    orventa::RunStartup(orventa::UserStartupPlaces(QCoreApplication::applicationDirPath()),
+                        settings, window);
     window.show();
 
-    const QStringList files = QCoreApplication::arguments().mid(1);
-    if (!files.isEmpty()) {
-        for (const orventa::FileFailure& failure : window.ImportFilesAtStart(files)) {
+    if (!parsed.files.isEmpty()) {
+        for (const orventa::FileFailure& failure : window.ImportFilesAtStart(parsed.files)) {
             std::fprintf(stderr, "orventa-telemetry: %s\n", qPrintable(failure.text));
         }
     }

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include "config/program_info.h"
 #include "console.h"
 
 namespace orventa {
@@ -15,7 +16,12 @@ constexpr qlonglong kLargestLogLimitMegabytes = 1024 * 1024;  // a terabyte
 constexpr double kLongestDurationSeconds = 100 * 365.25 * 24 * 3600;
 
 QString HelpText(const QCommandLineParser& parser) {
-    return parser.helpText() +
+    // The usage line names the program as it is installed, not by the path
+    // it was started with.
+    QString text = parser.helpText();
+    text.replace(0, text.indexOf(u'\n'),
+                 QStringLiteral("Usage: orventa-decode [options] FILE..."));
+    return text +
            QStringLiteral(
                "\nOutput: a header row, then one row per counted record: the record number, its\n"
                "reception time and the 101 channels in channel order.\n"
@@ -40,6 +46,8 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
         "paths (letter case ignored) into one record store. Input files are never changed."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Show the version and the build date and exit."));
     const QCommandLineOption display(
         QStringLiteral("display"),
         QStringLiteral("Write the texts the window shows (names, whole numbers, two decimals "
@@ -60,7 +68,9 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
         QStringLiteral("HOST:PORT"));
     const QCommandLineOption logDir(
         QStringLiteral("log-dir"),
-        QStringLiteral("Folder of the daily KISS logs (live mode), created when missing."),
+        QStringLiteral("Folder of the daily KISS logs (live mode), created when missing. "
+                       "Default: the program's folder. When the folder cannot be written, "
+                       "the logs go to ~/.local/share/orventa-telemetry."),
         QStringLiteral("DIR"));
     const QCommandLineOption duration(
         QStringLiteral("duration"),
@@ -71,7 +81,7 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
         QStringLiteral("Largest size of a day's KISS log in MB (live mode); frames beyond it "
                        "are decoded but not logged. 0: no limit. Default: 256."),
         QStringLiteral("MB"));
-    parser.addOptions({help, display, tlm, output, live, logDir, logLimit, duration});
+    parser.addOptions({help, version, display, tlm, output, live, logDir, logLimit, duration});
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("KISS log files (.kss) or SatNOGS exports (.csv); "
                                                 "- reads a KISS log from standard input."),
@@ -82,6 +92,9 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
     }
     if (parser.isSet(help)) {
         return CliUsage{0, HelpText(parser)};
+    }
+    if (parser.isSet(version)) {
+        return CliUsage{0, VersionText(QStringLiteral("orventa-decode"))};
     }
     CliOptions options;
     options.files = parser.positionalArguments();

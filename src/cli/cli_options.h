@@ -21,7 +21,7 @@ struct CliOptions {
 };
 
 struct CliUsage {
-    int exitCode;  // 0 for --help
+    int exitCode;  // 0 for --help and --version
     QString text;  // for standard output (help) or standard error
 };
 

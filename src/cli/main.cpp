@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "cli_options.h"
+#include "config/program_info.h"
 #include "console.h"
 #include "file_mode.h"
 
@@ -19,12 +20,9 @@ namespace {
 // The live program: beside this one (the build folder), else where it is
 // installed.
 QString LiveProgram() {
-    const QString beside =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/orventa-decode-live");
-    if (QFileInfo(beside).isExecutable()) {
-        return beside;
-    }
-    return QStringLiteral(ORVENTA_LIBEXEC_DIR "/orventa-decode-live");
+    const QString name = QStringLiteral("orventa-decode-live");
+    const QString found = orventa::FindHelperProgram(QCoreApplication::applicationDirPath(), name);
+    return found.isEmpty() ? orventa::InstalledHelperPath(name) : found;
 }
 
 }  // namespace

@@ -1,26 +1,97 @@
 #include "config/startup.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 #include "config/conf_ini.h"
+#include "config/program_info.h"
 #include "decoding/channel_catalogue.h"
 #include "decoding/main_window_elements.h"
 
 namespace orventa {
 
-void RunStartup(const QString& programFolder, Settings& settings, MainWindowElements& window) {
-    InitChannelCatalogue(window);
-    settings = Settings{};
-    settings.ImageFolder = programFolder.endsWith(u'/') ? programFolder : programFolder + u'/';
-    const QString path = programFolder + QStringLiteral("/conf.ini");
-    ReadConfigFile(path, settings, window);
-    QStringList problems;
-    for (const QString& problem : {settings.ServerProblem, settings.LogLimitProblem}) {
-        if (!problem.isEmpty()) {
-            problems << problem;
+namespace {
+
+const QString kConfigName = QStringLiteral("conf.ini");
+const QString kConfigSubfolder = QStringLiteral("orventa-telemetry");
+
+QString WithSeparator(const QString& folder) {
+    return folder.endsWith(u'/') ? folder : folder + u'/';
+}
+
+QStringList ConfigCandidates(const StartupPlaces& places) {
+    return QStringList{places.programFolder + u'/' + kConfigName} + places.furtherConfigFiles;
+}
+
+}  // namespace
+
+StartupPlaces UserStartupPlaces(const QString& programFolder) {
+    StartupPlaces places;
+    places.programFolder = programFolder;
+    // The user's config folder first, then the system's (XDG_CONFIG_DIRS).
+    for (const QString& folder :
+         QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)) {
+        places.furtherConfigFiles << folder + u'/' + kConfigSubfolder + u'/' + kConfigName;
+    }
+    // Installed elsewhere than /etc (a /usr/local build), the program still
+    // finds its own.
+    if (!places.furtherConfigFiles.contains(InstalledConfigFile())) {
+        places.furtherConfigFiles << InstalledConfigFile();
+    }
+    places.picturesFolder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return places;
+}
+
+QString FindConfigFile(const StartupPlaces& places) {
+    for (const QString& path : ConfigCandidates(places)) {
+        if (QFileInfo(path).isFile()) {
+            return path;
         }
     }
-    if (!problems.isEmpty()) {
-        window.ShowStatus(path + QStringLiteral(": ") + problems.join(QStringLiteral("; ")));
+    return {};
+}
+
+void RunStartup(const StartupPlaces& places, Settings& settings, MainWindowElements& window) {
+    InitChannelCatalogue(window);
+    settings = Settings{};
+    const QString programImageFolder = WithSeparator(places.programFolder);
+    settings.ImageFolder = programImageFolder;
+
+    QStringList status;
+    const QString path = FindConfigFile(places);
+    if (path.isEmpty()) {
+        status << QStringLiteral("No conf.ini found (looked for %1): default settings")
+                      .arg(ConfigCandidates(places).join(QStringLiteral(", ")));
+    } else if (QFile file(path); !file.open(QIODevice::ReadOnly)) {
+        status << path + QStringLiteral(" cannot be read: ") + file.errorString() +
+                      QStringLiteral(": default settings");
+    } else {
+        ApplyConfigText(file.readAll(), settings, window);
+        QStringList problems;
+        for (const QString& problem : {settings.ServerProblem, settings.LogLimitProblem}) {
+            if (!problem.isEmpty()) {
+                problems << problem;
+            }
+        }
+        status << (problems.isEmpty() ? QStringLiteral("Settings read from ") + path
+                                      : path + QStringLiteral(": ") +
+                                            problems.join(QStringLiteral("; ")));
     }
+
+    // An installed program's folder is not the user's to write: screenshots
+    // then go to the user's pictures, unless conf.ini chose a folder.
+    if (settings.ImageFolder == programImageFolder && !places.picturesFolder.isEmpty() &&
+        !QFileInfo(places.programFolder).isWritable()) {
+        settings.ImageFolder = WithSeparator(places.picturesFolder);
+        status << QStringLiteral("screenshots go to ") + settings.ImageFolder;
+    }
+    window.ShowStatus(status.join(QStringLiteral("; ")));
+}
+
+void RunStartup(const QString& programFolder, Settings& settings, MainWindowElements& window) {
+    RunStartup(StartupPlaces{programFolder, {}, {}}, settings, window);
 }
 
 }  // namespace orventa

@@ -4,7 +4,6 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 
-#include <QStandardPaths>
 #include <QTcpSocket>
 #include <cstdint>
 #include <span>
@@ -66,7 +65,7 @@ LiveKissClient::LiveKissClient(RecordStore& store, MainWindowElements& window,
       store_(store),
       window_(window),
       socket_(new QTcpSocket(this)),
-      log_(logFolder, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)),
+      log_(logFolder, UserLogFolder()),
       clock_(UtcNowText) {
     connect(socket_, &QTcpSocket::readyRead, this, &LiveKissClient::OnReadyRead);
     connect(socket_, &QTcpSocket::stateChanged, this, &LiveKissClient::OnSocketStateChanged);

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QStandardPaths>
 #include <QFile>
 #include <QTemporaryFile>
 #include <cerrno>
@@ -114,6 +115,11 @@ QString NotWrittenMessage(const QString& path, const QString& reason) {
 }
 
 }  // namespace
+
+QString UserLogFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/orventa-telemetry");
+}
 
 LiveKissLog::LiveKissLog(const QString& folder, const QString& fallbackFolder)
     : folder_(folder), fallbackFolder_(fallbackFolder) {}

@@ -7,6 +7,11 @@
 
 namespace orventa {
 
+// The user's data folder for the program, ~/.local/share/orventa-telemetry:
+// where the window and orventa-decode both log when their folder cannot be
+// written.
+QString UserLogFolder();
+
 // The daily log of the frames received over TCP, one file per UTC day:
 // "yyyy-MM-dd_orventa.kss" in the log folder. Each frame is preceded by the
 // 30-byte timestamp record of its reception time, so that importing the log

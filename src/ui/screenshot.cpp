@@ -9,6 +9,7 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include "config/program_info.h"
 #include "sources/file_bytes.h"
 
 namespace orventa {
@@ -70,9 +71,8 @@ QStringList ConverterArguments(const QString& bitmapPath) {
 }
 
 QString FindConverter(const QString& programFolder) {
-    const QFileInfo beside(programFolder + u'/' + kConverterName);
-    if (beside.isFile() && beside.isExecutable()) {
-        return beside.absoluteFilePath();
+    if (QString path = FindHelperProgram(programFolder, kConverterName); !path.isEmpty()) {
+        return path;
     }
     return QStandardPaths::findExecutable(kConverterName);
 }

@@ -31,8 +31,9 @@ QString ScreenshotPngPath(const QString& imageFolder, const QString& baseName);
 // converter takes for an option, whatever the file's name begins with.
 QStringList ConverterArguments(const QString& bitmapPath);
 
-// The converter "nconvert": in the given program folder first, then on the
-// PATH. Empty when there is none.
+// The converter "nconvert": in the given program folder first, then in the
+// private helper folder of an installed program, then on the PATH. Empty
+// when there is none.
 QString FindConverter(const QString& programFolder);
 
 // Finds the converter beside the running program or on the PATH and starts

@@ -119,7 +119,8 @@ TEST_F(OrventaDecodeLive, LogFolderIsCreatedOrWhereTheLogGoesInsteadIsSaidFirst)
     ASSERT_TRUE(QFile(dir.filePath(QStringLiteral("afile"))).open(QIODevice::WriteOnly));
     QProcessEnvironment env = testing::EnvironmentWithLocale(QStringLiteral("C"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-    const QString dataFolder = dir.filePath(QStringLiteral("data/orventa-decode"));
+    // The window and orventa-decode share the user's data folder of the program.
+    const QString dataFolder = dir.filePath(QStringLiteral("data/orventa-telemetry"));
     const LogFolderCase cases[] = {
         {"missing folder and parents", dir.filePath(QStringLiteral("new/logs")),
          dir.filePath(QStringLiteral("new/logs")), false},

@@ -49,6 +49,10 @@ TEST_F(OrventaDecodeTest, UsageErrorsAndHelp) {
     EXPECT_EQ(help.exitCode, 0);
     EXPECT_TRUE(help.out.contains("Examples:"));
     EXPECT_TRUE(help.out.contains("--display"));
+
+    const DecodeRun version = Decode({QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_TRUE(version.out.startsWith("orventa-decode 0.")) << version.out.toStdString();
 }
 
 // A log that comes through a pipe is read to its end like a file: "-" for

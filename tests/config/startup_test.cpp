@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include "config/recording_window.h"
+#include "support/file_size_limit.h"
 #include "decoding/channel_catalogue.h"
 
 namespace orventa {
@@ -46,6 +49,8 @@ TEST_F(StartupTest, WithoutConfIniUsesTheDefaults) {
     EXPECT_TRUE(window_.label2Writes.isEmpty());
     EXPECT_TRUE(window_.command1Visible);
     EXPECT_TRUE(window_.messageBoxes.isEmpty());
+    EXPECT_EQ(window_.statusText, QStringLiteral("No conf.ini found (looked for ") + Folder() +
+                                      QStringLiteral("/conf.ini): default settings"));
 }
 
 TEST_F(StartupTest, ReadsConfIniFromTheProgramFolderAfterSettingTheDefaultFolder) {
@@ -83,6 +88,124 @@ TEST_F(StartupTest, ExampleConfIniConnectsToALocalServerAndShowsTheScreenshotBut
     EXPECT_EQ(settings_.RemotePort, 8001);
     EXPECT_EQ(window_.label2, "[LOCALHOST:8001]");
     EXPECT_TRUE(window_.command1Visible);
+    EXPECT_EQ(window_.statusText,
+              QStringLiteral("Settings read from ") + dir_.filePath(QStringLiteral("conf.ini")));
+}
+
+// An installed program: nothing beside it, so the user's conf.ini and then
+// the system's are read, the first that exists winning.
+TEST_F(StartupTest, ReadsTheFirstConfIniOfTheProgramFolderTheUsersAndTheSystems) {
+    const QString program = dir_.filePath(QStringLiteral("bin"));
+    const QString user = dir_.filePath(QStringLiteral("home/conf.ini"));
+    const QString system = dir_.filePath(QStringLiteral("etc/conf.ini"));
+    const StartupPlaces places{program, {user, system}, {}};
+    const auto write = [](const QString& path, const QByteArray& host) {
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("TCP_SERVER=" + host + "\r\nTCP_PORT=1\r\n");
+    };
+    struct Case {
+        const char* what;
+        QStringList present;
+        QString read;
+        const char* host;
+    };
+    const QString programIni = program + QStringLiteral("/conf.ini");
+    const Case cases[] = {
+        {"system only", {system}, system, "SYSTEM"},
+        {"user before system", {user, system}, user, "USER"},
+        {"program folder before all", {programIni, user, system}, programIni, "PROGRAM"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const QString& path : {programIni, user, system}) {
+            QFile::remove(path);
+        }
+        for (const QString& path : c.present) {
+            write(path, path == programIni ? "program" : path == user ? "user" : "system");
+        }
+        Settings settings;
+        RecordingWindow window;
+        RunStartup(places, settings, window);
+        EXPECT_EQ(settings.RemoteHost, c.host);
+        EXPECT_EQ(window.statusText, QStringLiteral("Settings read from ") + c.read);
+    }
+}
+
+TEST_F(StartupTest, NamesEveryPlaceLookedAtWhenNoConfIniIsFound) {
+    const StartupPlaces places{Folder(), {QStringLiteral("/nowhere/a/conf.ini"),
+                                          QStringLiteral("/nowhere/b/conf.ini")}, {}};
+    RunStartup(places, settings_, window_);
+    EXPECT_EQ(window_.statusText, QStringLiteral("No conf.ini found (looked for ") + Folder() +
+                                      QStringLiteral("/conf.ini, /nowhere/a/conf.ini, "
+                                                     "/nowhere/b/conf.ini): default settings"));
+}
+
+// A conf.ini that is there but cannot be read is named, not passed over
+// for the next one; the program then starts with the defaults.
+TEST_F(StartupTest, ConfIniThatCannotBeReadIsNamedAndNotPassedOver) {
+    WriteConfIni("TCP_SERVER=program\r\n");
+    const QString path = dir_.filePath(QStringLiteral("conf.ini"));
+    ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::Permissions()));
+    ASSERT_TRUE(QFile::setPermissions(dir_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                       QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                       QFileDevice::ExeOther));
+    const QString user = dir_.filePath(QStringLiteral("user.ini"));
+    QFile file(user);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("TCP_SERVER=user\r\n");
+    file.close();
+    // As a user the permissions bind (root reads any file).
+    const testing::LimitedRun run = testing::RunUnderFileSizeLimit(
+        RLIM_INFINITY,
+        [&] {
+            Settings settings;
+            RecordingWindow window;
+            RunStartup(StartupPlaces{Folder(), {user}, {}}, settings, window);
+            return settings.RemoteHost + u'|' + window.statusText;
+        },
+        true);
+    ASSERT_TRUE(run.ran);
+    EXPECT_EQ(run.text, u'|' + path + QStringLiteral(" cannot be read: Permission denied: "
+                                                      "default settings"));
+}
+
+// Screenshots of an installed program go to the user's pictures, unless
+// conf.ini names a folder; a folder that can be written keeps them.
+TEST_F(StartupTest, ScreenshotsGoToThePicturesWhenTheProgramFolderCannotBeWritten) {
+    const QString pictures = dir_.filePath(QStringLiteral("Pictures"));
+    // No folder can be made below a file: the program's folder cannot be written.
+    const QString readOnly = dir_.filePath(QStringLiteral("file/bin"));
+    QFile blocker(dir_.filePath(QStringLiteral("file")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    struct Case {
+        QString programFolder;
+        QByteArray confIni;  // in the user's config folder
+        QString imageFolder;
+        bool said;
+    };
+    const Case cases[] = {
+        {readOnly, "", pictures + u'/', true},
+        {readOnly, "IMAGE_PATH=/data/shots", QStringLiteral("/data/shots/"), false},
+        {Folder(), "", Folder() + u'/', false},
+    };
+    const QString user = dir_.filePath(QStringLiteral("user.ini"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.programFolder.toStdString() + " " + c.confIni.toStdString());
+        QFile file(user);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(c.confIni);
+        file.close();
+        Settings settings;
+        RecordingWindow window;
+        RunStartup(StartupPlaces{c.programFolder, {user}, pictures}, settings, window);
+        EXPECT_EQ(settings.ImageFolder, c.imageFolder);
+        EXPECT_EQ(window.statusText.contains(QStringLiteral("screenshots go to ") + pictures + u'/'),
+                  c.said)
+            << window.statusText.toStdString();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,41 @@
+#include "config/program_info.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "program_info_generated.h"
+
+namespace orventa {
+
+QString VersionText(const QString& program) {
+    return program + QStringLiteral(" " ORVENTA_VERSION "\nbuilt " ORVENTA_BUILD_DATE "\n");
+}
+
+QString InstalledConfigFile() {
+    return QStringLiteral(ORVENTA_SYSTEM_CONF_INI);
+}
+
+QString InstalledHelperPath(const QString& name) {
+    return QStringLiteral(ORVENTA_LIBEXEC_DIR "/") + name;
+}
+
+QStringList HelperProgramPlaces(const QString& programFolder, const QString& name) {
+    QStringList places{programFolder + u'/' + name,
+                       QDir::cleanPath(programFolder +
+                                       QStringLiteral("/" ORVENTA_LIBEXEC_FROM_BIN "/") + name),
+                       InstalledHelperPath(name)};
+    places.removeDuplicates();
+    return places;
+}
+
+QString FindHelperProgram(const QString& programFolder, const QString& name) {
+    for (const QString& path : HelperProgramPlaces(programFolder, name)) {
+        const QFileInfo info(path);
+        if (info.isFile() && info.isExecutable()) {
+            return info.absoluteFilePath();
+        }
+    }
+    return {};
+}
+
+}  // namespace orventa
