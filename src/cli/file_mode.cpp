@@ -1,6 +1,5 @@
 #include "file_mode.h"
 
-#include <QRegularExpression>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,8 +42,13 @@ int RunFileMode(const CliOptions& options) {
     }
 
     // "-" is standard input, read to its end like any other stream.
+    // (A loop, not a regular expression: compiling one costs a millisecond.)
     QStringList files = options.files;
-    files.replaceInStrings(QRegularExpression(QStringLiteral("^-$")), QStringLiteral("/dev/stdin"));
+    for (QString& file : files) {
+        if (file == u'-') {
+            file = QStringLiteral("/dev/stdin");
+        }
+    }
     const auto failures = ImportNamedFiles(store, *window, files, false);
     for (const auto& failure : failures) {
         PrintError(QStringLiteral("cannot read %1: %2").arg(failure.path, failure.reason));

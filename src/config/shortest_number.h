@@ -2,8 +2,9 @@
 
 namespace orventa {
 
-// Room for any double in its shortest form, sign and exponent included.
-inline constexpr int kShortestDoubleChars = 32;
+// Room for any double in its shortest form, sign and exponent included (at
+// most 24 characters), and for the fixed-size copies that write it.
+inline constexpr int kShortestDoubleChars = 48;
 
 // Writes value in the shortest form that reads back as the same double,
 // byte for byte what std::to_chars(first, last, value) writes: plain digits

@@ -1,5 +1,7 @@
 #include "kiss_framing.h"
 
+#include <string_view>
+
 #include "decoding/number_text.h"
 #include "timeutil/utc_clock.h"
 
@@ -58,12 +60,24 @@ QString KissMillisecondTimestampText(quint64 millisecondsSince1970) {
     return text + u'.' + MillisecondDigits(seconds) + QStringLiteral(" UTC");
 }
 
+namespace {
+
+// Where "UTC" first stands in the frame, -1 when nowhere. The library's
+// search of the string view is memchr-based, several times faster on these
+// short frames than the general byte-array search.
+qsizetype FindUtc(QByteArrayView frame) {
+    const std::string_view text(frame.data(), static_cast<std::size_t>(frame.size()));
+    const std::size_t at = text.find("UTC");
+    return at == std::string_view::npos ? -1 : static_cast<qsizetype>(at);
+}
+
+}  // namespace
+
 bool IsKissTimestampFrame(QByteArrayView frame) {
     if (frame.isEmpty() || frame[0] != kTimestampCommand) {
         return false;
     }
-    return frame.size() == kMillisecondTimestampLength ||
-           frame.indexOf(QByteArrayView("UTC")) >= kFirstUtcIndex;
+    return frame.size() == kMillisecondTimestampLength || FindUtc(frame) >= kFirstUtcIndex;
 }
 
 void TimestampFromKissFrame(RecordStore& store, const QByteArray& frame) {
@@ -76,7 +90,7 @@ void TimestampFromKissFrame(RecordStore& store, const QByteArray& frame) {
         return;
     }
     // The 24 characters before "UTC" must exist, counting the command byte.
-    const qsizetype utc = frame.indexOf("UTC");
+    const qsizetype utc = FindUtc(frame);
     if (utc >= kFirstUtcIndex) {
         store.CurrentRxTime = QString::fromLatin1(frame.mid(utc - kFirstUtcIndex, 27));
     }

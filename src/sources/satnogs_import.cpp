@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 
 #include "decoding/beacon_decoder.h"
 #include "decoding/main_window_elements.h"
@@ -30,30 +31,43 @@ QList<QByteArrayView> SplitAtCrLf(QByteArrayView content) {
     if (content.isEmpty()) {
         return pieces;
     }
-    qsizetype from = 0;
-    for (;;) {
-        const qsizetype at = content.indexOf("\r\n", from);
-        if (at < 0) {
-            pieces.push_back(content.sliced(from));
+    // A CR is looked for with memchr, many times faster than a search for
+    // the pair; a CR without LF is passed over.
+    const char* const begin = content.data();
+    const char* const end = begin + content.size();
+    const char* from = begin;
+    for (const char* at = from;;) {
+        at = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
+        if (at == nullptr) {
+            pieces.push_back(QByteArrayView(from, end));
             return pieces;
         }
-        pieces.push_back(content.sliced(from, at - from));
-        from = at + 2;
+        if (at + 1 < end && at[1] == '\n') {
+            pieces.push_back(QByteArrayView(from, at));
+            from = at + 2;
+            at = from;
+        } else {
+            ++at;
+        }
     }
 }
 
-// The value of a hexadecimal digit, -1 for any other character.
+// The value of each hexadecimal digit character, -1 for any other.
+constexpr std::array<std::int8_t, 256> kHexDigits = [] {
+    std::array<std::int8_t, 256> digits{};
+    digits.fill(-1);
+    for (int c = '0'; c <= '9'; ++c) {
+        digits[static_cast<std::size_t>(c)] = static_cast<std::int8_t>(c - '0');
+    }
+    for (int c = 0; c < 6; ++c) {
+        digits[static_cast<std::size_t>('A' + c)] = static_cast<std::int8_t>(10 + c);
+        digits[static_cast<std::size_t>('a' + c)] = static_cast<std::int8_t>(10 + c);
+    }
+    return digits;
+}();
+
 int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    return -1;
+    return kHexDigits[static_cast<unsigned char>(c)];
 }
 
 // The byte of one pair of characters (or of a last single one), read as a
@@ -97,8 +111,18 @@ void DecodeCsvLine(RecordStore& store, MainWindowElements& window, QByteArrayVie
     // odd length leaves a single digit for the last byte.
     std::array<std::uint8_t, kBeaconFrameLength> frame{};
     for (qsizetype k = 0; k < kBeaconFrameLength; ++k) {
+        const qsizetype at = 2 * k;
+        if (at + 1 < payload.size()) {
+            // Two hex digits, nearly always: no prefix or stop to look for.
+            const int high = HexDigit(payload[at]);
+            const int low = HexDigit(payload[at + 1]);
+            if ((high | low) >= 0) {
+                frame[static_cast<std::size_t>(k)] = static_cast<std::uint8_t>(high * 16 + low);
+                continue;
+            }
+        }
         frame[static_cast<std::size_t>(k)] =
-            PairByte(payload.sliced(2 * k).first(std::min<qsizetype>(2, payload.size() - 2 * k)));
+            PairByte(payload.sliced(at).first(std::min<qsizetype>(2, payload.size() - at)));
     }
     DecodeBeaconFrame(store, window, frame);
 }

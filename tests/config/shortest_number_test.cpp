@@ -115,6 +115,14 @@ TEST(ShortestDouble, SameBytesAsToCharsOverMillionsOfValues) {
             values.push_back(base * (1 + d * 1e-6));
         }
     }
+    // Whole numbers with trailing zeros, where the exponent form may be the
+    // shorter one: 100000 is "1e+05", 10000 stays "10000".
+    for (int k = 0; k <= 16; ++k) {
+        for (int m = 1; m <= 2000; ++m) {
+            values.push_back(m * std::pow(10.0, k));
+            values.push_back(-m * std::pow(10.0, k));
+        }
+    }
     ExpectSameAsToChars(values, "grids");
 }
 
