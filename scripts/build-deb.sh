@@ -10,6 +10,9 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 if [[ $# -ge 1 ]]; then
   dir=$(cd "$1" && pwd) || exit 1
+  # Up to date, the package settings included.
+  cmake --build "$dir" >"$dir/package-build.log" 2>&1 ||
+    { cat "$dir/package-build.log" >&2; echo "error: the build failed" >&2; exit 1; }
 else
   dir="$root/build/Package"
   echo "Building the programs for the package in $dir ..." >&2

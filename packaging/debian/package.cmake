@@ -17,16 +17,17 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/orventa/orventa-telemetry")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2")
+# The long description; cpack puts the summary above it as the synopsis and
+# indents every line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- Decodes the 239-byte AX.25 beacon of the small satellite ORVENTA into 101
- engineering-unit channels. Frames come from KISS log files, SatNOGS
- telemetry exports and a live KISS stream from a TCP server (a software
- modem or TNC), which is kept in a daily KISS log.
- .
- orventa-telemetry shows one record at a time in a channel grid, plots any
- channel over all records, writes TLM reports and screenshots.
- orventa-decode does the same without a window and writes CSV.")
+"Decodes the 239-byte AX.25 beacon of the small satellite ORVENTA into 101
+engineering-unit channels. Frames come from KISS log files, SatNOGS
+telemetry exports and a live KISS stream from a TCP server (a software
+modem or TNC), which is kept in a daily KISS log.
+.
+orventa-telemetry shows one record at a time in a channel grid, plots any
+channel over all records, writes TLM reports and screenshots.
+orventa-decode does the same without a window and writes CSV.")
 # The system's settings may be edited by the administrator: dpkg keeps them.
 set(ORVENTA_CONFFILES ${CMAKE_BINARY_DIR}/packaging/conffiles)
 file(WRITE ${ORVENTA_CONFFILES}
