@@ -86,6 +86,9 @@ void RunStartup(const StartupPlaces& places, Settings& settings, MainWindowEleme
         !QFileInfo(places.programFolder).isWritable()) {
         settings.ImageFolder = WithSeparator(places.picturesFolder);
         status << QStringLiteral("screenshots go to ") + settings.ImageFolder;
+        // A new user may have no pictures folder yet; should it fail, the
+        // screenshot says why.
+        QDir().mkpath(places.picturesFolder);
     }
     window.ShowStatus(status.join(QStringLiteral("; ")));
 }

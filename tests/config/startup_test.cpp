@@ -194,6 +194,7 @@ TEST_F(StartupTest, ScreenshotsGoToThePicturesWhenTheProgramFolderCannotBeWritte
     const QString user = dir_.filePath(QStringLiteral("user.ini"));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.programFolder.toStdString() + " " + c.confIni.toStdString());
+        QDir(pictures).removeRecursively();
         QFile file(user);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(c.confIni);
@@ -205,6 +206,8 @@ TEST_F(StartupTest, ScreenshotsGoToThePicturesWhenTheProgramFolderCannotBeWritte
         EXPECT_EQ(window.statusText.contains(QStringLiteral("screenshots go to ") + pictures + u'/'),
                   c.said)
             << window.statusText.toStdString();
+        // A new user's pictures folder is made when the screenshots go there.
+        EXPECT_EQ(QFileInfo(pictures).isDir(), c.said);
     }
 }
 
