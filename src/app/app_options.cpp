@@ -72,8 +72,8 @@ QString PathsReport(const QString& programFolder) {
     RunStartup(places, settings, window);
     const QString config = FindConfigFile(places);
     const QString converter = FindConverter(programFolder);
-    const QString logFolder =
-        QFileInfo(programFolder).isWritable() ? programFolder : UserLogFolder();
+    const QString defaultFolder = DefaultOutputFolder(programFolder, UserLogFolder());
+    const QString logFolder = QFileInfo(defaultFolder).isWritable() ? defaultFolder : UserLogFolder();
     return QStringLiteral("conf.ini: %1\nscreenshots: %2\ndaily log: %3\nimage converter: %4\n")
         .arg(config.isEmpty() ? QStringLiteral("none found") : config, settings.ImageFolder,
              logFolder, converter.isEmpty() ? QStringLiteral("not found") : converter);

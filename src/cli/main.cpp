@@ -9,11 +9,13 @@
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "cli_options.h"
 #include "config/program_info.h"
 #include "console.h"
 #include "file_mode.h"
+#include "sources/live_log.h"
 
 namespace {
 
@@ -38,8 +40,20 @@ int main(int argc, char* argv[]) {
     const auto& options = std::get<orventa::CliOptions>(parsed);
     if (!options.liveHost.isEmpty()) {
         // The same arguments; the process, its streams and signals carry on.
+        // The live program sits in another folder once installed, so the
+        // default log folder is named here, where it is known.
+        std::vector<char*> arguments(argv, argv + argc);
+        QByteArray logDir;
+        if (options.logDir.isEmpty()) {
+            logDir = QFile::encodeName(orventa::DefaultOutputFolder(
+                QCoreApplication::applicationDirPath(), orventa::UserLogFolder()));
+            // Right after the program's name, before any "--".
+            static char option[] = "--log-dir";
+            arguments.insert(arguments.begin() + 1, {option, logDir.data()});
+        }
+        arguments.push_back(nullptr);
         const QByteArray program = QFile::encodeName(LiveProgram());
-        ::execv(program.constData(), argv);
+        ::execv(program.constData(), arguments.data());
         orventa::PrintError(
             QStringLiteral("cannot start the live mode, %1: %2")
                 .arg(QFile::decodeName(program), QString::fromLocal8Bit(std::strerror(errno))));

@@ -28,6 +28,16 @@ QStringList HelperProgramPlaces(const QString& programFolder, const QString& nam
     return places;
 }
 
+bool IsInstalledTree(const QString& programFolder) {
+    return QFileInfo(
+               QDir::cleanPath(programFolder + QStringLiteral("/" ORVENTA_LIBEXEC_FROM_BIN)))
+        .isDir();
+}
+
+QString DefaultOutputFolder(const QString& programFolder, const QString& userFolder) {
+    return IsInstalledTree(programFolder) ? userFolder : programFolder;
+}
+
 QString FindHelperProgram(const QString& programFolder, const QString& name) {
     for (const QString& path : HelperProgramPlaces(programFolder, name)) {
         const QFileInfo info(path);

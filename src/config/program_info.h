@@ -20,6 +20,15 @@ QString InstalledConfigFile();
 // Where the package installs a helper program.
 QString InstalledHelperPath(const QString& name);
 
+// Whether the program's folder belongs to an installed tree (/usr/bin, or
+// the same layout unpacked elsewhere): the private helper folder stands
+// beside it. Such a folder is no place for the user's files.
+bool IsInstalledTree(const QString& programFolder);
+
+// Where output goes by default: the program's folder (a build tree, an
+// unpacked copy), or the user's own folder when the program is installed.
+QString DefaultOutputFolder(const QString& programFolder, const QString& userFolder);
+
 // The first of those places that holds an executable file; empty when none
 // does.
 QString FindHelperProgram(const QString& programFolder, const QString& name);

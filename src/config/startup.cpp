@@ -83,7 +83,7 @@ void RunStartup(const StartupPlaces& places, Settings& settings, MainWindowEleme
     // An installed program's folder is not the user's to write: screenshots
     // then go to the user's pictures, unless conf.ini chose a folder.
     if (settings.ImageFolder == programImageFolder && !places.picturesFolder.isEmpty() &&
-        !QFileInfo(places.programFolder).isWritable()) {
+        (IsInstalledTree(places.programFolder) || !QFileInfo(places.programFolder).isWritable())) {
         settings.ImageFolder = WithSeparator(places.picturesFolder);
         status << QStringLiteral("screenshots go to ") + settings.ImageFolder;
         // A new user may have no pictures folder yet; should it fail, the

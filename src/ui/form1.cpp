@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include "channel_chart_view.h"
+#include "config/program_info.h"
 #include "config/tlm_report.h"
 #include "decoding/channel_chart.h"
 #include "decoding/channel_selection.h"
@@ -139,7 +140,11 @@ void Form1::BuildTopRow(QWidget* client) {
 }
 
 void Form1::BuildLiveClient() {
-    winsock1_ = new LiveKissClient(store_, *this, QCoreApplication::applicationDirPath(), this);
+    // The daily log goes to the program's folder, or to the user's data
+    // folder when the program is installed.
+    winsock1_ = new LiveKissClient(
+        store_, *this, DefaultOutputFolder(QCoreApplication::applicationDirPath(), UserLogFolder()),
+        this);
     liveControls_ = new LiveClientControls(*winsock1_, *this, this);  // Timer1 runs from here
     connect(check5_, &QCheckBox::clicked, this, [this](bool checked) {
         // The server comes from conf.ini, read at start after the window was made.

@@ -16,8 +16,10 @@ TEST(HelperProgramTest, BesideTheProgramThenThePrivateFolderOfTheInstalledTree) 
     QTemporaryDir root;
     ASSERT_TRUE(root.isValid());
     const QString bin = root.filePath(QStringLiteral("usr/bin"));
-    const QString beside = bin + QStringLiteral("/nconvert");
-    const QString installed = root.filePath(QStringLiteral("usr/libexec/orventa-telemetry/nconvert"));
+    // A name no package installs, so that nothing outside the tree is found.
+    const QString kName = QStringLiteral("orventa-helper-of-the-test");
+    const QString beside = bin + u'/' + kName;
+    const QString installed = root.filePath(QStringLiteral("usr/libexec/orventa-telemetry/")) + kName;
     ASSERT_TRUE(QDir().mkpath(bin));
     ASSERT_TRUE(QDir().mkpath(root.filePath(QStringLiteral("usr/libexec/orventa-telemetry"))));
     const auto make = [](const QString& path, bool executable) {
@@ -31,14 +33,23 @@ TEST(HelperProgramTest, BesideTheProgramThenThePrivateFolderOfTheInstalledTree) 
         ASSERT_TRUE(file.setPermissions(permissions));
     };
 
-    EXPECT_EQ(FindHelperProgram(bin, QStringLiteral("nconvert")), QString());
+    // The helper folder beside the programs' folder makes it an installed
+    // tree, whose folders are no place for the user's output.
+    EXPECT_TRUE(IsInstalledTree(bin));
+    EXPECT_EQ(DefaultOutputFolder(bin, QStringLiteral("/home/u/.local/share/x")),
+              QStringLiteral("/home/u/.local/share/x"));
+    EXPECT_FALSE(IsInstalledTree(root.path()));
+    EXPECT_EQ(DefaultOutputFolder(root.path(), QStringLiteral("/home/u/.local/share/x")),
+              root.path());
+
+    EXPECT_EQ(FindHelperProgram(bin, kName), QString());
     make(installed, false);
-    EXPECT_EQ(FindHelperProgram(bin, QStringLiteral("nconvert")), QString())
+    EXPECT_EQ(FindHelperProgram(bin, kName), QString())
         << "a file that cannot be run is no helper";
     make(installed, true);
-    EXPECT_EQ(FindHelperProgram(bin, QStringLiteral("nconvert")), installed);
+    EXPECT_EQ(FindHelperProgram(bin, kName), installed);
     make(beside, true);
-    EXPECT_EQ(FindHelperProgram(bin, QStringLiteral("nconvert")), beside);
+    EXPECT_EQ(FindHelperProgram(bin, kName), beside);
 }
 
 TEST(HelperProgramTest, VersionTextNamesTheProgramItsVersionAndBuildDate) {

@@ -57,9 +57,16 @@ live=$(timeout 20 "$root$bindir/orventa-decode" --live 127.0.0.1:9 --duration 0.
          --log-dir "$root/logs" 2>&1 >/dev/null)
 [[ "$live" == *"connecting to 127.0.0.1:9"* ]] || fail "orventa-decode --live said: $live"
 
-# The window finds the installed settings and image converter.
+# Installed, the programs keep the user's files out of their folders: the
+# daily log goes to the user's data folder, screenshots to the pictures.
 home="$root/home"
 mkdir -p "$home"
+live=$(HOME="$home" XDG_DATA_HOME="$home/.local/share" timeout 20 \
+         "$root$bindir/orventa-decode" --live 127.0.0.1:9 --duration 0.5 2>&1 >/dev/null)
+[[ "$live" == *"logging to $home/.local/share/orventa-telemetry"* ]] ||
+  fail "orventa-decode --live without --log-dir logs elsewhere: $live"
+
+# The window finds the installed settings and image converter.
 paths=$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/.config" \
           XDG_CONFIG_DIRS="$root$sysconfdir/xdg" XDG_DATA_HOME="$home/.local/share" \
           "$root$bindir/orventa-telemetry" --paths) || fail "orventa-telemetry --paths failed"
@@ -67,6 +74,10 @@ grep -q -x -F "conf.ini: $root$sysconfdir/xdg/orventa-telemetry/conf.ini" <<<"$p
   fail "the window does not read the installed conf.ini: $paths"
 grep -q -x -F "image converter: $root$libexecdir/orventa-telemetry/nconvert" <<<"$paths" ||
   fail "the window does not find the installed nconvert: $paths"
+grep -q -x -F "screenshots: $home/Pictures/" <<<"$paths" ||
+  fail "the window's screenshots do not go to the pictures folder: $paths"
+grep -q -x -F "daily log: $home/.local/share/orventa-telemetry" <<<"$paths" ||
+  fail "the window's daily log does not go to the user's data folder: $paths"
 # A user's own conf.ini comes before the system's.
 mkdir -p "$home/.config/orventa-telemetry"
 printf 'TCP_SERVER=mine\r\n' >"$home/.config/orventa-telemetry/conf.ini"

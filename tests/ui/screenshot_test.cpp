@@ -5,12 +5,14 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QWidget>
 #include <vector>
 
+#include "config/program_info.h"
 #include "decoding/in_memory_main_window.h"
 #include "support/file_size_limit.h"
 
@@ -59,12 +61,18 @@ TEST(ScreenshotPaths, ConverterIsFoundBesideTheProgramBeforeThePath) {
     };
     const QByteArray savedPath = qgetenv("PATH");
     qputenv("PATH", pathFolder.path().toLocal8Bit());
+    // Where the package is installed on this machine, its converter comes
+    // before the PATH.
+    const QFileInfo installed(InstalledHelperPath(QStringLiteral("nconvert")));
+    const QString fromPath = installed.isExecutable() ? installed.absoluteFilePath()
+                                                      : pathFolder.filePath("nconvert");
 
-    EXPECT_EQ(FindConverter(programFolder.path()), QString());
+    EXPECT_EQ(FindConverter(programFolder.path()),
+              installed.isExecutable() ? installed.absoluteFilePath() : QString());
     makeTool(pathFolder.filePath("nconvert"), true);
-    EXPECT_EQ(FindConverter(programFolder.path()), pathFolder.filePath("nconvert"));
+    EXPECT_EQ(FindConverter(programFolder.path()), fromPath);
     makeTool(programFolder.filePath("nconvert"), false);  // not a program: skipped
-    EXPECT_EQ(FindConverter(programFolder.path()), pathFolder.filePath("nconvert"));
+    EXPECT_EQ(FindConverter(programFolder.path()), fromPath);
     QFile::setPermissions(programFolder.filePath("nconvert"),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(FindConverter(programFolder.path()), programFolder.filePath("nconvert"));
