@@ -69,8 +69,9 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
     const QCommandLineOption logDir(
         QStringLiteral("log-dir"),
         QStringLiteral("Folder of the daily KISS logs (live mode), created when missing. "
-                       "Default: the program's folder. When the folder cannot be written, "
-                       "the logs go to ~/.local/share/orventa-telemetry."),
+                       "Default: ~/.local/share/orventa-telemetry for the installed program, "
+                       "else the program's folder. When the folder cannot be written, the "
+                       "logs go to ~/.local/share/orventa-telemetry."),
         QStringLiteral("DIR"));
     const QCommandLineOption duration(
         QStringLiteral("duration"),
