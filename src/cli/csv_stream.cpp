@@ -54,8 +54,9 @@ bool CsvStreamWindow::Finish() {
     wake_.notify_one();
     std::string tail;
     tail.reserve(static_cast<std::size_t>(count - split) * kRowBytes);
+    CsvValueMemory memory;
     for (int n = split + 1; n <= count; ++n) {
-        AppendCsvValueRow(tail, store_, n);
+        AppendCsvValueRow(tail, store_, n, memory);
     }
     writer_.join();
     if (written_ && !tail.empty()) {
@@ -68,6 +69,7 @@ void CsvStreamWindow::WriteRows() {
     std::string out;
     out.reserve(2 * kSliceSize);
     out = CsvHeader();
+    CsvValueMemory memory;
     int written = 0;
     for (;;) {
         int upTo = 0;
@@ -80,7 +82,7 @@ void CsvStreamWindow::WriteRows() {
             taken_ = upTo;
         }
         for (int n = written + 1; n <= upTo; ++n) {
-            AppendCsvValueRow(out, store_, n);
+            AppendCsvValueRow(out, store_, n, memory);
             if (out.size() > kSliceSize) {
                 if (!sink_(out)) {
                     written_ = false;

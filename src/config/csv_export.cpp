@@ -1,6 +1,8 @@
 #include "csv_export.h"
 
 #include <QDir>
+#include <bit>
+#include <cstring>
 #include <charconv>
 #include <cmath>
 
@@ -28,6 +30,7 @@ char* WriteNumber(char* out, double value) {
 
 // A row's values: a comma and a number per channel, and the line end.
 constexpr std::size_t kMaxValuesText = kChannelCount * (1 + kShortestDoubleChars) + 1;
+static_assert(CsvValueMemory::kTextRoom <= kShortestDoubleChars);
 
 void AppendRowStart(std::string& out, const RecordStore& store, int n) {
     out += std::to_string(n);
@@ -82,6 +85,34 @@ void AppendCsvValueRow(std::string& out, const RecordStore& store, int n) {
     out.append(values, end);
 }
 
+char* CsvValueMemory::Write(char* out, int channel, double value) {
+    const auto c = static_cast<std::size_t>(channel);
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    if (length_[c] != 0 && bits_[c] == bits) {
+        std::memcpy(out, text_[c].data(), kTextRoom);
+        return out + length_[c];
+    }
+    char* end = WriteNumber(out, value);
+    // The whole room is copied, past the text: a fixed size is a few moves.
+    std::memcpy(text_[c].data(), out, kTextRoom);
+    bits_[c] = bits;
+    length_[c] = static_cast<std::uint8_t>(end - out);
+    return end;
+}
+
+void AppendCsvValueRow(std::string& out, const RecordStore& store, int n, CsvValueMemory& memory) {
+    AppendRowStart(out, store, n);
+    char values[kMaxValuesText];
+    char* end = values;
+    const auto& row = store.Slot(n).Values;
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        *end++ = ',';
+        end = memory.Write(end, ch, row[static_cast<std::size_t>(ch)]);
+    }
+    *end++ = '\n';
+    out.append(values, end);
+}
+
 void AppendCsvDisplayRow(std::string& out, const RecordStore& store, MainWindowElements& window,
                          int n) {
     ShowRecord(store, window, n);
@@ -98,6 +129,7 @@ bool WriteCsv(const RecordStore& store, MainWindowElements* displayWindow, const
     // text: memory that comes into use costs more than the formatting.
     constexpr std::size_t kSliceSize = 1 << 16;
     std::string out;
+    CsvValueMemory memory;
     out.reserve(2 * kSliceSize);
     out = CsvHeader();
     if (displayWindow != nullptr) {
@@ -107,7 +139,7 @@ bool WriteCsv(const RecordStore& store, MainWindowElements* displayWindow, const
         if (displayWindow != nullptr) {
             AppendCsvDisplayRow(out, store, *displayWindow, n);
         } else {
-            AppendCsvValueRow(out, store, n);
+            AppendCsvValueRow(out, store, n, memory);
         }
         if (out.size() > kSliceSize) {
             if (!sink(out)) {

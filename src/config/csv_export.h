@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "decoding/channel_catalogue.h"
 #include "decoding/record_store.h"
 
 namespace orventa {
@@ -24,6 +27,26 @@ std::string CsvHeader();
 // Row of record n with the stored values in their shortest form that reads
 // back as the same double, "." as decimal mark.
 void AppendCsvValueRow(std::string& out, const RecordStore& store, int n);
+
+// Each channel's last value and its text. Telemetry changes slowly: about
+// half of a channel's values equal the one in the row before, and copying
+// their text costs a tenth of formatting them again.
+class CsvValueMemory {
+  public:
+    static constexpr int kTextRoom = 32;  // every shortest form fits
+    // Writes the value's text at out; returns its end. May write up to
+    // kTextRoom characters past the end (room the row buffer keeps).
+    char* Write(char* out, int channel, double value);
+
+  private:
+    std::array<std::uint64_t, kChannelCount> bits_{};
+    std::array<std::uint8_t, kChannelCount> length_{};  // 0: nothing kept yet
+    std::array<std::array<char, kTextRoom>, kChannelCount> text_{};
+};
+
+// The same row, with the texts of values that repeat from the row written
+// before with this memory copied.
+void AppendCsvValueRow(std::string& out, const RecordStore& store, int n, CsvValueMemory& memory);
 
 // Row of record n with the texts the channel grid shows for it. Shows the
 // record on the window first, so the row carries what the grid would hold.

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "decoding/in_memory_main_window.h"
 #include "support/file_size_limit.h"
@@ -44,6 +45,46 @@ TEST(CsvOutput, ValuesAreWrittenInTheirShortestRoundTripForm) {
         AppendCsvValueRow(row, store, 1);
         const std::string field = row.substr(row.rfind(',') + 1, row.size() - row.rfind(',') - 2);
         EXPECT_EQ(field, ShortestForm(value)) << value;
+    }
+}
+
+// Rows written one after the other with one memory: a value equal to the
+// one above it is copied, everything else formatted anew. The cases that
+// look alike but are not (0 and -0, 0.1 and 0.1 + 0.2 - 0.2) must not be
+// taken for repeats.
+TEST(CsvOutput, RepeatedValuesGiveTheSameTextAsFormattedOnes) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double a, b, c;
+        const char *textA, *textB, *textC;
+    } rows[] = {
+        {0.1, -0.0, 1e21, "0.1", "-0", "1e+21"},
+        {0.1, 0.0, 1e21, "0.1", "0", "1e+21"},
+        {0.1 + 0.2 - 0.2, 0.0, 123456.789, "0.10000000000000003", "0", "123456.789"},
+        {0.1, -0.0, nan, "0.1", "-0", "nan"},
+        {0.1, -0.0, nan, "0.1", "-0", "nan"},
+    };
+    RecordStore store;
+    CsvValueMemory memory;
+    int n = 0;
+    for (const auto& row : rows) {
+        ++n;
+        store.Slot(n).Values.fill(7.25);
+        store.Slot(n).Values[10] = row.a;
+        store.Slot(n).Values[11] = row.b;
+        store.Slot(n).Values[100] = row.c;
+        std::string out;
+        AppendCsvValueRow(out, store, n, memory);
+
+        std::vector<std::string> fields(kChannelCount, "7.25");
+        fields[10] = row.textA;
+        fields[11] = row.textB;
+        fields[100] = row.textC;
+        std::string expected = std::to_string(n) + ",";  // no reception time
+        for (const std::string& field : fields) {
+            expected += "," + field;
+        }
+        EXPECT_EQ(out, expected + "\n") << "row " << n;
     }
 }
 
