@@ -5,8 +5,11 @@ The seeds are small, valid or nearly valid inputs of each format, so that
 the fuzzers start from the interesting paths instead of finding the frame
 layout by chance. Run again after changing it; the files are committed.
 """
+import hashlib
 import os
 import shutil
+import zlib
+from urllib.parse import quote
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FEND, FESC, TFEND, TFESC = b"\xc0", b"\xdb", b"\xdc", b"\xdd"
@@ -48,6 +51,27 @@ def kiss_ms_time(ms):
 
 def satnogs_line(rx_time, frame, separator=b"|"):
     return rx_time + separator + frame.hex().upper().encode()
+
+
+def outbox_key(ts, frame):
+    return hashlib.sha256(ts.encode() + frame).hexdigest()[:32]
+
+
+def outbox_line(content):
+    return content + b"*%08X\n" % zlib.crc32(content)
+
+
+def outbox_queued(ts, frame):
+    return outbox_line(b"Q %s %s %s" % (outbox_key(ts, frame).encode(),
+                                        quote(ts, safe=":/()',;=").encode(),
+                                        frame.hex().upper().encode()))
+
+
+def outbox_left(kind, ts, frame, reason=""):
+    text = b"%s %s" % (kind, outbox_key(ts, frame).encode())
+    if reason:
+        text += b" " + quote(reason, safe=":/()',;=").encode()
+    return outbox_line(text)
 
 
 def write(harness, name, data):
@@ -92,6 +116,19 @@ def main():
     write("beacon_decoder_fuzz", "beacon_debug_store_full", b"\x03" + b2)
     write("beacon_decoder_fuzz", "all_ff", b"\x01" + b"\xff" * 239)
     write("beacon_decoder_fuzz", "not_a_beacon", b"\x00" + b1[:36] + b"\x01" + b1[37:])
+    # forward_outbox_fuzz: journals of the forwarding outbox.
+    f1 = ("2021-02-03T09:00:00.250Z", bytes.fromhex("C0FFEE"))
+    f2 = ("2021-02-03T09:00:10.500Z", bytes.fromhex("0102"))
+    f3 = ("2021-02-03T09:00:20.750Z", bytes(range(40)))
+    odd = ("a b\nc*%20", b"\n*\r ")
+    h = "forward_outbox_fuzz"
+    write(h, "journal", outbox_queued(*f1) + outbox_queued(*f2) + outbox_left(b"D", *f1)
+          + outbox_queued(*f3) + outbox_left(b"R", *f2, "HTTP 400: bad frame"))
+    write(h, "compacted", outbox_queued(*f3) + outbox_left(b"D", *f1) + outbox_left(b"R", *f2))
+    write(h, "damaged_and_cut", outbox_queued(*f1) + b"Q 0123 nonsense*00000000\n"
+          + outbox_queued(*f2) + outbox_queued(*f3)[:50])
+    write(h, "odd_frame", outbox_queued(*odd) + outbox_queued("", b""))
+    write(h, "kiss_midnight_time", b"2021-02-03.250 UTC")
 
 
 if __name__ == "__main__":

@@ -59,6 +59,7 @@ fuzzers=(
   "satnogs_file_fuzz satnogs.dict"
   "conf_ini_fuzz conf_ini.dict"
   "beacon_decoder_fuzz"
+  "forward_outbox_fuzz"
 )
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -2,9 +2,12 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <memory>
 
 #include "app/app_options.h"
+#include "config/program_info.h"
 #include "config/settings.h"
+#include "forwarding/sids_forwarder.h"
 #include "config/startup.h"
 #include "decoding/record_store.h"
 #include "ui/form1.h"
@@ -63,6 +66,18 @@ int main(int argc, char* argv[]) {
     orventa::Form1 window(store, settings);
     orventa::RunStartup(orventa::UserStartupPlaces(QCoreApplication::applicationDirPath()),
                         settings, window);
+    // Frames shared with the satellite's team, when conf.ini says where.
+    std::unique_ptr<orventa::SidsForwarder> forwarder;
+    if (settings.Sids) {
+        forwarder = std::make_unique<orventa::SidsForwarder>(
+            *settings.Sids, orventa::UserOutboxPath(), orventa::ProgramVersion());
+        if (const QString problem = forwarder->Start(); !problem.isEmpty()) {
+            window.ShowStatus(QStringLiteral("SiDS forwarding is off: ") + problem);
+            forwarder.reset();
+        } else {
+            window.ShareLiveFrames(*forwarder);
+        }
+    }
     window.show();
 
     if (!parsed.files.isEmpty()) {

@@ -29,7 +29,9 @@ QString HelpText(const QCommandLineParser& parser) {
                "  orventa-decode 2021-02-03_orventa.kss 2021-02-04_orventa.kss > beacons.csv\n"
                "  orventa-decode pass.csv > beacons.csv\n"
                "  orventa-decode --tlm 5 2021-02-03_orventa.kss\n"
-               "  orventa-decode --live localhost:8001 --log-dir ~/orventa-logs\n");
+               "  orventa-decode --live localhost:8001 --log-dir ~/orventa-logs\n"
+               "  orventa-decode --live localhost:8001 --forward > live.csv\n"
+               "  orventa-decode --forward 2021-02-03_orventa.kss\n");
 }
 
 CliUsage Usage(const QCommandLineParser& parser, const QString& error) {
@@ -82,7 +84,20 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
         QStringLiteral("Largest size of a day's KISS log in MB (live mode); frames beyond it "
                        "are decoded but not logged. 0: no limit. Default: 256."),
         QStringLiteral("MB"));
-    parser.addOptions({help, version, display, tlm, output, live, logDir, logLimit, duration});
+    const QCommandLineOption forward(
+        QStringLiteral("forward"),
+        QStringLiteral("Share the frames with the SiDS server of conf.ini (SIDS_* keys): with "
+                       "--live as they arrive, else the frames of the FILEs with their "
+                       "recorded times; ends when all are delivered or safely queued. A frame "
+                       "already forwarded is never sent again."));
+    const QCommandLineOption config(
+        QStringLiteral("config"),
+        QStringLiteral("The conf.ini to take the SIDS_* keys from. Default: the one the "
+                       "window reads (beside the program, ~/.config/orventa-telemetry/, "
+                       "/etc/xdg/orventa-telemetry/)."),
+        QStringLiteral("FILE"));
+    parser.addOptions(
+        {help, version, display, tlm, output, live, logDir, logLimit, duration, forward, config});
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("KISS log files (.kss) or SatNOGS exports (.csv); "
                                                 "- reads a KISS log from standard input."),
@@ -111,6 +126,11 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
     options.output = parser.value(output);
     if (!options.output.isEmpty() && !options.tlmRecord) {
         return Usage(parser, QStringLiteral("--output goes with --tlm"));
+    }
+    options.forward = parser.isSet(forward);
+    options.configFile = parser.value(config);
+    if (options.forward && (options.display || options.tlmRecord)) {
+        return Usage(parser, QStringLiteral("--forward takes no --display and no --tlm"));
     }
     if (parser.isSet(live)) {
         const QString address = parser.value(live);

@@ -18,6 +18,8 @@ struct CliOptions {
     QString logDir;                  // live mode: folder of the daily logs
     qint64 logLimitMegabytes = 256;  // live mode: largest day's log; 0 for none
     std::optional<double> duration;  // live mode: seconds to run
+    bool forward = false;            // share the frames over SiDS
+    QString configFile;              // conf.ini with the SIDS_* keys
 };
 
 struct CliUsage {

@@ -1,10 +1,11 @@
-// orventa-decode-live: the live mode of orventa-decode, which starts it with
-// its own arguments when --live is given (see main.cpp).
+// orventa-decode-live: the network modes of orventa-decode, which starts it
+// with its own arguments when --live or --forward is given (see main.cpp).
 
 #include <QCoreApplication>
 
 #include "cli_options.h"
 #include "console.h"
+#include "forward_mode.h"
 #include "live_mode.h"
 
 int main(int argc, char* argv[]) {
@@ -17,7 +18,11 @@ int main(int argc, char* argv[]) {
     }
     const auto& options = std::get<orventa::CliOptions>(parsed);
     if (options.liveHost.isEmpty()) {
-        orventa::PrintError(QStringLiteral("orventa-decode-live serves --live HOST:PORT only"));
+        if (options.forward) {
+            return orventa::RunForwardFiles(options);
+        }
+        orventa::PrintError(
+            QStringLiteral("orventa-decode-live serves --live HOST:PORT and --forward only"));
         return 2;
     }
     return orventa::RunLiveMode(options);

@@ -13,10 +13,12 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "config/csv_export.h"
 #include "console.h"
+#include "forward_mode.h"
 #include "decoding/beacon_decoder.h"
 #include "decoding/in_memory_main_window.h"
 #include "sources/live_client.h"
@@ -97,6 +99,18 @@ int RunLiveMode(const CliOptions& options) {
     client.SetServer(options.liveHost, options.livePort);
     client.SetDailyLogLimit(options.logLimitMegabytes * LiveKissLog::kMegabyte);
 
+    std::unique_ptr<SidsForwarder> forwarder;
+    if (options.forward) {
+        forwarder = StartForwarding(options);
+        if (!forwarder) {
+            return 2;
+        }
+        QObject::connect(&client, &LiveKissClient::dataFrameReceived, forwarder.get(),
+                         [&](const QByteArray& frame, const QString& rxTime) {
+                             forwarder->Enqueue(frame, rxTime);
+                         });
+    }
+
     const QString address = options.liveHost + u':' + QString::number(options.livePort);
     ReconnectDelay delay;
     QObject::connect(&client, &LiveKissClient::connected, [&] {
@@ -156,6 +170,10 @@ int RunLiveMode(const CliOptions& options) {
     QCoreApplication::exec();
     client.Disconnect();  // what has been received is still decoded and logged
     PrintError(QStringLiteral("ended: %1 records received").arg(received));
+    if (forwarder) {
+        // What is still queued stays in the outbox for the next run.
+        PrintError(forwarder->CountsText());
+    }
     return 0;
 }
 

@@ -1,6 +1,7 @@
 // orventa-decode: the headless decoder. Reads KISS logs and SatNOGS exports
 // the way the window's imports do and writes one CSV row per counted record.
-// With --live it becomes orventa-decode-live, which holds the TCP client.
+// With --live or --forward it becomes orventa-decode-live, which holds the
+// network: the TCP client and the SiDS forwarding.
 
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "cli_options.h"
 #include "config/program_info.h"
+#include "config/startup.h"
 #include "console.h"
 #include "file_mode.h"
 #include "sources/live_log.h"
@@ -38,18 +40,29 @@ int main(int argc, char* argv[]) {
         return *exitCode;
     }
     const auto& options = std::get<orventa::CliOptions>(parsed);
-    if (!options.liveHost.isEmpty()) {
+    if (!options.liveHost.isEmpty() || options.forward) {
         // The same arguments; the process, its streams and signals carry on.
         // The live program sits in another folder once installed, so the
         // default log folder is named here, where it is known.
+        // So are the conf.ini the window would read and the default log
+        // folder; they go right after the program's name, before any "--".
         std::vector<char*> arguments(argv, argv + argc);
+        const QString programFolder = QCoreApplication::applicationDirPath();
         QByteArray logDir;
-        if (options.logDir.isEmpty()) {
-            logDir = QFile::encodeName(orventa::DefaultOutputFolder(
-                QCoreApplication::applicationDirPath(), orventa::UserLogFolder()));
-            // Right after the program's name, before any "--".
+        if (!options.liveHost.isEmpty() && options.logDir.isEmpty()) {
+            logDir = QFile::encodeName(
+                orventa::DefaultOutputFolder(programFolder, orventa::UserLogFolder()));
             static char option[] = "--log-dir";
             arguments.insert(arguments.begin() + 1, {option, logDir.data()});
+        }
+        QByteArray config;
+        if (options.forward && options.configFile.isEmpty()) {
+            config = QFile::encodeName(
+                orventa::FindConfigFile(orventa::UserStartupPlaces(programFolder)));
+            static char option[] = "--config";
+            if (!config.isEmpty()) {
+                arguments.insert(arguments.begin() + 1, {option, config.data()});
+            }
         }
         arguments.push_back(nullptr);
         const QByteArray program = QFile::encodeName(LiveProgram());

@@ -107,6 +107,21 @@ void ApplySetting(const QString& key, const QString& value, Settings& settings, 
         }
     } else if (key == u"SCREENSHOT") {
         window.SetCommand1Visible(value.toUpper() == u"YES");
+    } else if (key.startsWith(u"SIDS_")) {
+        // Checked together once the file is read: forwarding needs all five.
+        const QString text = value.isEmpty() ? QString() : value;
+        SidsKeys& sids = settings.SidsKeyTexts;
+        if (key == u"SIDS_URL") {
+            sids.url = text;
+        } else if (key == u"SIDS_CALLSIGN") {
+            sids.callsign = text;
+        } else if (key == u"SIDS_LATITUDE") {
+            sids.latitude = text;
+        } else if (key == u"SIDS_LONGITUDE") {
+            sids.longitude = text;
+        } else if (key == u"SIDS_NORAD_ID") {
+            sids.noradId = text;
+        }
     }
 }
 

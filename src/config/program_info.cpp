@@ -7,6 +7,10 @@
 
 namespace orventa {
 
+QString ProgramVersion() {
+    return QStringLiteral(ORVENTA_VERSION);
+}
+
 QString VersionText(const QString& program) {
     return program + QStringLiteral(" " ORVENTA_VERSION "\nbuilt " ORVENTA_BUILD_DATE "\n");
 }

@@ -5,6 +5,9 @@
 
 namespace orventa {
 
+// The version, e.g. "0.2".
+QString ProgramVersion();
+
 // "<program> <version>" and the build date, for --version.
 QString VersionText(const QString& program);
 

@@ -3,6 +3,8 @@
 #include <QString>
 #include <optional>
 
+#include "forwarding/sids_station.h"
+
 namespace orventa {
 
 // What startup takes from conf.ini, for the parts that use it later: the
@@ -18,6 +20,11 @@ struct Settings {
     qint64 LogLimitMegabytes = 256;
     // Why LOG_LIMIT_MB was not taken; empty otherwise.
     QString LogLimitProblem;
+    // Frame forwarding over SiDS: the SIDS_* keys as written (null when
+    // absent or empty), and the station startup made of them when all five
+    // are valid.
+    SidsKeys SidsKeyTexts;
+    std::optional<SidsStation> Sids;
 };
 
 }  // namespace orventa

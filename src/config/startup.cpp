@@ -75,6 +75,9 @@ void RunStartup(const StartupPlaces& places, Settings& settings, MainWindowEleme
                 problems << problem;
             }
         }
+        const SidsStationResult sids = ParseSidsKeys(settings.SidsKeyTexts);
+        settings.Sids = sids.station;
+        problems << sids.problems;
         status << (problems.isEmpty() ? QStringLiteral("Settings read from ") + path
                                       : path + QStringLiteral(": ") +
                                             problems.join(QStringLiteral("; ")));

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QLocale>
+#include <QByteArrayView>
 #include <QString>
+#include <functional>
 #include <QStringList>
 #include <array>
 #include <cstdint>
@@ -80,6 +82,12 @@ class RecordStore {
 
     // The user's locale, whose decimal mark the two-decimal display texts take.
     QLocale DisplayLocale;
+
+    // Handed every data frame a source reads (a KISS log, a SatNOGS export,
+    // the TCP client): its bytes without KISS framing and command byte, and
+    // its reception time text. Set by whoever shares the frames onwards;
+    // empty when nobody does.
+    std::function<void(QByteArrayView frame, const QString& rxTime)> DataFrameTap;
 };
 
 }  // namespace orventa

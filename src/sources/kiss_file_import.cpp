@@ -25,6 +25,9 @@ void DecodeKissStream(RecordStore& store, MainWindowElements& window, const QByt
             TimestampFromKissFrame(store, frame.toByteArray());
             return;
         }
+        if (store.DataFrameTap && frame.size() - 1 > kMaxIgnoredPayload && (frame[0] & 0x0F) == 0) {
+            store.DataFrameTap(frame.sliced(1), store.CurrentRxTime);  // a data frame
+        }
         store.CurrentFrameHex.resize(0);  // keeps its buffer for the next frame
         if (window.KeepsDebugLines()) {   // its only reader
             AppendHexDigits(store.CurrentFrameHex, frame.constData() + 1, frame.size() - 1);

@@ -77,4 +77,8 @@ QByteArray KissTimestampRecord(const QString& utcTimestampText);
 bool WriteKissTimestampFrame(QIODevice& log, RecordStore& store,
                              const QString& utcTimestampText = QString());
 
+// A frame's payload (command byte removed) of this many bytes or fewer is
+// neither decoded nor logged by the TCP client, nor shared onwards.
+inline constexpr int kMaxIgnoredPayload = 9;
+
 }  // namespace orventa

@@ -338,6 +338,12 @@ void LiveKissClient::HandleFrame(const QByteArray& raw) {
         }
     }
 
+    // Every data frame (not the timestamps, not the TNC's commands) may be
+    // shared onwards, whatever becomes of its record or its log line.
+    if ((unescaped[0] & 0x0F) == 0 && !IsKissTimestampFrame(unescaped)) {
+        emit dataFrameReceived(payload.toByteArray(), rxTime);
+    }
+
     QByteArray received;
     received.reserve(raw.size() + 2);
     received.append(kFend).append(raw).append(kFend);

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "decoding/record_store.h"
+#include "kiss_framing.h"
 #include "live_kiss_stream.h"
 #include "live_log.h"
 
@@ -38,9 +39,6 @@ QString LiveStateText(LiveState state);
 // Seconds of silence after which the connection's peer is probed.
 inline constexpr int kKeepAliveIdleSeconds = 60;
 
-// A frame's payload (command byte removed) of this many bytes or fewer is
-// neither decoded nor logged.
-inline constexpr int kMaxIgnoredPayload = 9;
 
 // The KISS client: receives frames from the TCP server, decodes the beacons
 // into the store, logs every frame to the daily log and keeps the window's
@@ -114,6 +112,10 @@ class LiveKissClient : public QObject {
     // The first frame of this connection that the full store refused; the
     // status line says so with every such frame.
     void storeFull();
+    // A data frame with more than kMaxIgnoredPayload bytes (no KISS framing,
+    // no command byte) and the UTC text of its reception, as logged: for
+    // whoever shares frames onwards.
+    void dataFrameReceived(const QByteArray& frame, const QString& rxTime);
 
   private:
     void OnReadyRead();

@@ -124,6 +124,9 @@ void DecodeCsvLine(RecordStore& store, MainWindowElements& window, QByteArrayVie
         frame[static_cast<std::size_t>(k)] =
             PairByte(payload.sliced(at).first(std::min<qsizetype>(2, payload.size() - at)));
     }
+    if (store.DataFrameTap) {
+        store.DataFrameTap(QByteArrayView(frame.data(), kBeaconFrameLength), store.CurrentRxTime);
+    }
     DecodeBeaconFrame(store, window, frame);
 }
 

@@ -27,6 +27,8 @@ class QStackedWidget;
 
 namespace orventa {
 
+class SidsForwarder;
+
 class ChannelChartView;
 class NavigatorBar;
 class ElidingLineEdit;
@@ -84,6 +86,12 @@ class Form1 : public QMainWindow, public MainWindowElements {
     // returns the files that could not be read.
     QList<FileFailure> ImportFilesAtStart(const QStringList& paths);
 
+    // Hands every data frame the TCP client receives to the forwarder. The
+    // lamp's tooltip keeps its counts; the status line says when forwarding
+    // stops working, and keeps saying it behind every status until it works
+    // again, which it says once.
+    void ShareLiveFrames(SidsForwarder& forwarder);
+
   protected:
     void SetHScroll1Max(int n) override;
     void closeEvent(QCloseEvent* event) override;
@@ -110,6 +118,8 @@ class Form1 : public QMainWindow, public MainWindowElements {
 
     QCheckBox* check5_ = nullptr;
     QFrame* shape10_ = nullptr;
+    // While forwarding does not work: why, said behind every status.
+    QString forwardingNote_;
     QLabel* label2_ = nullptr;
     QLabel* label5_ = nullptr;
     QWidget* sstab1_ = nullptr;

@@ -184,7 +184,11 @@ void Form1::SetCommand1Visible(bool visible) {
 void Form1::SetShape10FillColor(std::uint32_t rgb) {
     SetColors(shape10_, QColor::fromRgb(rgb));
 }
-void Form1::ShowStatus(const QString& text) {
+void Form1::ShowStatus(const QString& status) {
+    const QString text =
+        forwardingNote_.isEmpty() || status == forwardingNote_
+            ? status
+            : status + QStringLiteral("; ") + forwardingNote_;
     text4_->setText(text);
     text4_->setCursorPosition(0);
     // A long status (a path and a reason) is read whole from the tooltip.

@@ -1,0 +1,105 @@
+// The forwarding outbox: any bytes as its journal, read as at a start of
+// the program. Whatever it keeps must read back the same without another
+// rewrite, and a delivery recorded afterwards must stick. The input's text
+// also goes through SidsTimestamp, whose answer must be a real ISO time.
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "forwarding/forward_outbox.h"
+#include "forwarding/sids_request.h"
+#include "fuzz_support.h"
+
+using namespace orventa;
+
+namespace {
+
+// The journal is synced to the disk on every change: in memory (tmpfs)
+// when the system has it, that costs nothing.
+QString TemporaryFolderPattern() {
+    const QString base =
+        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    return base + QStringLiteral("/forward_outbox_fuzz-XXXXXX");
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        fuzz::Fail("the journal cannot be read back");
+    }
+    return file.readAll();
+}
+
+void ExpectSame(const ForwardOutbox& a, const ForwardOutbox& b, const char* what) {
+    if (a.Pending() != b.Pending() || a.DeliveredCount() != b.DeliveredCount() ||
+        a.RejectedCount() != b.RejectedCount()) {
+        fuzz::Fail(what);
+    }
+}
+
+void CheckTimestamp(const QByteArray& bytes) {
+    if (bytes.size() > 40) {
+        return;
+    }
+    const QString iso = SidsTimestamp(QString::fromLatin1(bytes));
+    if (iso.isEmpty()) {
+        return;
+    }
+    const QDateTime time = QDateTime::fromString(iso, Qt::ISODateWithMs);
+    if (iso.size() != 24 || !time.isValid() || time.timeSpec() != Qt::UTC ||
+        time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss.zzz'Z'")) != iso) {
+        fuzz::Fail("SidsTimestamp gave no ISO UTC time with milliseconds");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static QTemporaryDir dir(TemporaryFolderPattern());
+    static const QString path = QDir(dir.path()).filePath(QStringLiteral("outbox.journal"));
+    const QByteArray input = fuzz::Bytes(data, size);
+    CheckTimestamp(input);
+    fuzz::WriteInputFile(path, input);
+
+    ForwardOutbox first(path);
+    if (!first.Open().isEmpty()) {
+        fuzz::Fail("a journal in a writable folder could not be opened");
+    }
+    if (!first.Error().isEmpty()) {
+        fuzz::Fail("the journal could not be compacted");
+    }
+    const QByteArray kept = FileBytes(path);
+    if (!kept.isEmpty() && !kept.endsWith('\n')) {
+        fuzz::Fail("the journal does not end with a whole line after opening");
+    }
+    // The pending frames are distinct, and none of them has left.
+    if (first.Enqueue(first.Pending()) != 0) {
+        fuzz::Fail("a pending frame was queued again");
+    }
+
+    ForwardOutbox second(path);
+    if (!second.Open().isEmpty()) {
+        fuzz::Fail("the journal could not be opened a second time");
+    }
+    ExpectSame(first, second, "the journal read back differently");
+    if (FileBytes(path) != kept) {
+        fuzz::Fail("a journal already compacted was rewritten");
+    }
+
+    if (!first.Pending().isEmpty()) {
+        const ForwardFrame head = first.Pending().front();
+        if (!first.MarkDelivered(ForwardKey(head))) {
+            fuzz::Fail("the head of the outbox could not be marked delivered");
+        }
+        ForwardOutbox third(path);
+        if (!third.Open().isEmpty()) {
+            fuzz::Fail("the journal could not be opened after a delivery");
+        }
+        ExpectSame(first, third, "a delivery did not stick");
+        if (third.Enqueue({head}) != 0) {
+            fuzz::Fail("a delivered frame was queued again");
+        }
+    }
+    return 0;
+}

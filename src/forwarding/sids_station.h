@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <optional>
+
+namespace orventa {
+
+// The receiving station as a SiDS server knows it: where frames go and who
+// sends them from where.
+struct SidsStation {
+    QUrl url;              // http or https, with a host
+    QString callsign;      // the operator's callsign, e.g. "DL1ABC"
+    double latitude = 0;   // degrees, north positive, -90..90
+    double longitude = 0;  // degrees, east positive, -180..180
+    int noradId = 0;       // > 0
+};
+
+// The raw texts of the five conf.ini keys SIDS_URL, SIDS_CALLSIGN,
+// SIDS_LATITUDE, SIDS_LONGITUDE and SIDS_NORAD_ID; a null QString = key
+// absent. An empty text is a key that is set to nothing.
+struct SidsKeys {
+    QString url, callsign, latitude, longitude, noradId;
+};
+
+struct SidsStationResult {
+    // Set only when all five keys are present and valid.
+    std::optional<SidsStation> station;
+    // One text per key that is set but invalid, naming the key and its value,
+    // e.g. "SIDS_LATITUDE \"95\" is not a latitude from -90 to 90"; when only
+    // some keys are set, first a text naming the missing ones.
+    QStringList problems;
+};
+
+// Forwarding is off when none of the keys is set: no station, no problems.
+// Values are read as written (no trimming): the URL in QUrl's strict mode,
+// http or https with a host; the callsign 1 to 20 characters of A-Z, a-z,
+// 0-9, "/" and "-", kept as written; latitude and longitude plain decimal
+// numbers ("." as the decimal mark, optional sign, no exponent); the NORAD
+// ID a whole number 1 to 999999999 written with digits only.
+SidsStationResult ParseSidsKeys(const SidsKeys& keys);
+
+}  // namespace orventa

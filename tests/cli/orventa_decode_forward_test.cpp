@@ -1,0 +1,113 @@
+// orventa-decode --forward against a SiDS server of the test's own on
+// 127.0.0.1: the decoder runs as a process while this test's event loop
+// serves its requests.
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "support/http_test_server.h"
+
+namespace orventa {
+namespace {
+
+using testing::HttpTestServer;
+
+struct ForwardRun {
+    int exitCode = -1;
+    QByteArray err;
+};
+
+class OrventaDecodeForward : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(server_.Start());
+        port_ = server_.serverPort();
+        WriteFile(QStringLiteral("conf.ini"),
+                  "SIDS_URL=http://127.0.0.1:" + QByteArray::number(port_) +
+                      "/api/telemetry/\r\nSIDS_CALLSIGN=DL1ABC\r\nSIDS_LATITUDE=52.52\r\n"
+                      "SIDS_LONGITUDE=13.405\r\nSIDS_NORAD_ID=99999\r\n");
+        // Two frames, each behind the timestamp record the daily log writes.
+        const QByteArray fend(1, '\xC0');
+        const auto timestamp = [&](const char* text) { return fend + '\x09' + text + fend; };
+        const auto data = [&](char fill) { return fend + '\x00' + QByteArray(20, fill) + fend; };
+        WriteFile(QStringLiteral("day.kss"), timestamp("2021-02-03 09:00:00.250 UTC") + data('A') +
+                                                 timestamp("2021-02-03 09:00:30.500 UTC") +
+                                                 data('B'));
+    }
+
+    void WriteFile(const QString& name, const QByteArray& bytes) {
+        QFile file(dir_.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(bytes), bytes.size());
+    }
+
+    // orventa-decode with these arguments, run to its end while the
+    // server answers; its outbox lives in the test's folder.
+    ForwardRun Run(const QStringList& args) {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
+        process.setProcessEnvironment(env);
+        process.start(QStringLiteral(ORVENTA_DECODE_PATH),
+                      QStringList{QStringLiteral("--config"), dir_.filePath(QStringLiteral("conf.ini"))} +
+                          args);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return process.state() == QProcess::NotRunning; }, 30000));
+        return {process.exitCode(), process.readAllStandardError()};
+    }
+
+    QTemporaryDir dir_;
+    HttpTestServer server_;
+    quint16 port_ = 0;
+};
+
+// A log forwarded twice is sent once: the second run finds its frames in
+// the outbox's memory.
+TEST_F(OrventaDecodeForward, SendsTheFramesOfALogWithTheirTimesAndNeverTwice) {
+    const ForwardRun first = Run({QStringLiteral("--forward"), dir_.filePath(QStringLiteral("day.kss"))});
+    EXPECT_EQ(first.exitCode, 0) << first.err.constData();
+    const QList<QByteArray> bodies = server_.DeliveredBodies();
+    ASSERT_EQ(bodies.size(), 2) << first.err.constData();
+    EXPECT_TRUE(bodies[0].contains("timestamp=2021-02-03T09%3A00%3A00.250Z&frame=" +
+                                   QByteArray(20, 'A').toHex().toUpper()));
+    EXPECT_TRUE(bodies[1].contains("timestamp=2021-02-03T09%3A00%3A30.500Z&frame=" +
+                                   QByteArray(20, 'B').toHex().toUpper()));
+
+    const ForwardRun second = Run({QStringLiteral("--forward"), dir_.filePath(QStringLiteral("day.kss"))});
+    EXPECT_EQ(second.exitCode, 0) << second.err.constData();
+    EXPECT_EQ(server_.Requests().size(), 2);
+    EXPECT_TRUE(second.err.contains("0 to forward, 2 forwarded or queued before"))
+        << second.err.constData();
+}
+
+// With the server down the frames are kept and the run says so with a
+// failing status; the next run sends them first.
+TEST_F(OrventaDecodeForward, FramesThatCannotGoNowWaitForTheNextRun) {
+    server_.Stop();
+    const ForwardRun offline = Run({QStringLiteral("--forward"), dir_.filePath(QStringLiteral("day.kss"))});
+    EXPECT_EQ(offline.exitCode, 1);
+    EXPECT_TRUE(offline.err.contains("2 frames wait in")) << offline.err.constData();
+
+    ASSERT_TRUE(server_.Start(port_));
+    WriteFile(QStringLiteral("none.kss"), QByteArray());
+    const ForwardRun online = Run({QStringLiteral("--forward"), dir_.filePath(QStringLiteral("none.kss"))});
+    EXPECT_EQ(online.exitCode, 0) << online.err.constData();
+    EXPECT_EQ(server_.DeliveredBodies().size(), 2);
+}
+
+TEST_F(OrventaDecodeForward, MissingOrInvalidKeysAreNamed) {
+    WriteFile(QStringLiteral("conf.ini"), "SIDS_URL=ftp://example.org/\r\n");
+    const ForwardRun run = Run({QStringLiteral("--forward"), dir_.filePath(QStringLiteral("day.kss"))});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_TRUE(run.err.contains("SIDS_URL")) << run.err.constData();
+    EXPECT_TRUE(server_.Requests().isEmpty());
+}
+
+}  // namespace
+}  // namespace orventa
