@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <algorithm>
@@ -31,6 +32,8 @@ constexpr int kFirstRetrySeconds = 1;
 constexpr int kLastRetrySeconds = 60;
 // A connection that lasted this long was a good one, even without data.
 constexpr qint64 kGoodConnectionMs = 30 * 1000;
+// How long an ending run waits for the answer to a forwarded frame.
+constexpr int kLastAnswerWaitMs = 3000;
 // A QTimer holds at most 24.8 days; longer runs are timed a day at a time.
 constexpr qint64 kLongestTimerMs = 24 * 3600 * 1000;
 
@@ -171,7 +174,16 @@ int RunLiveMode(const CliOptions& options) {
     client.Disconnect();  // what has been received is still decoded and logged
     PrintError(QStringLiteral("ended: %1 records received").arg(received));
     if (forwarder) {
-        // What is still queued stays in the outbox for the next run.
+        // The answer to a request on its way is awaited a little, so that a
+        // frame the server took is not sent again by the next run; what is
+        // still queued stays in the outbox for it.
+        if (forwarder->InFlight()) {
+            QEventLoop answer;
+            QObject::connect(forwarder.get(), &SidsForwarder::countsChanged, &answer,
+                             &QEventLoop::quit);
+            QTimer::singleShot(kLastAnswerWaitMs, &answer, &QEventLoop::quit);
+            answer.exec();
+        }
         PrintError(forwarder->CountsText());
     }
     return 0;

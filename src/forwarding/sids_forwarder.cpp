@@ -151,7 +151,7 @@ void SidsForwarder::OnFinished(QNetworkReply* reply) {
         nextRetryMs_ = firstRetryMs_;
         if (failing_) {
             failing_ = false;
-            emit recovered(QStringLiteral("SiDS forwarding to %1 works again; %2 queued")
+            emit recovered(QStringLiteral("SiDS forwarding to %1 works again: %2 frames wait")
                                .arg(station_.url.host())
                                .arg(Queued()));
         }
@@ -185,10 +185,9 @@ void SidsForwarder::Failed(const QString& reason) {
     nextRetryMs_ = std::min(nextRetryMs_ * 2, longestRetryMs_);
     if (!failing_) {
         failing_ = true;
-        emit problem(QStringLiteral("SiDS forwarding to %1 stopped: %2; %3 queued, tried again "
-                                    "until it works")
-                         .arg(station_.url.host(), reason)
-                         .arg(Queued()));
+        emit problem(QStringLiteral("SiDS forwarding to %1 stopped (%2): frames wait and go "
+                                    "out when it works again")
+                         .arg(station_.url.host(), reason));
     }
     emit countsChanged();
     retry_.start(delay);

@@ -53,6 +53,8 @@ class SidsForwarder : public QObject {
     int Queued() const { return static_cast<int>(outbox_.Pending().size()); }
     // Nothing waits and nothing travels.
     bool Idle() const { return reply_ == nullptr && outbox_.Pending().isEmpty(); }
+    // A request is on its way.
+    bool InFlight() const { return reply_ != nullptr; }
     // The last attempt failed and a retry is scheduled.
     bool Failing() const { return failing_; }
     const QString& OutboxPath() const { return outboxPath_; }

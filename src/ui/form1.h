@@ -88,7 +88,7 @@ class Form1 : public QMainWindow, public MainWindowElements {
 
     // Hands every data frame the TCP client receives to the forwarder. The
     // lamp's tooltip keeps its counts; the status line says when forwarding
-    // stops working, and keeps saying it behind every status until it works
+    // stops working, and keeps saying it before every status until it works
     // again, which it says once.
     void ShareLiveFrames(SidsForwarder& forwarder);
 
@@ -118,7 +118,7 @@ class Form1 : public QMainWindow, public MainWindowElements {
 
     QCheckBox* check5_ = nullptr;
     QFrame* shape10_ = nullptr;
-    // While forwarding does not work: why, said behind every status.
+    // While forwarding does not work: why, said before every status.
     QString forwardingNote_;
     QLabel* label2_ = nullptr;
     QLabel* label5_ = nullptr;

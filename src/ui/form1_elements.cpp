@@ -185,10 +185,11 @@ void Form1::SetShape10FillColor(std::uint32_t rgb) {
     SetColors(shape10_, QColor::fromRgb(rgb));
 }
 void Form1::ShowStatus(const QString& status) {
+    // While forwarding does not work, every status begins by saying so.
     const QString text =
         forwardingNote_.isEmpty() || status == forwardingNote_
             ? status
-            : status + QStringLiteral("; ") + forwardingNote_;
+            : forwardingNote_ + QStringLiteral("; ") + status;
     text4_->setText(text);
     text4_->setCursorPosition(0);
     // A long status (a path and a reason) is read whole from the tooltip.

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFile>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -99,6 +102,43 @@ TEST_F(OrventaDecodeForward, FramesThatCannotGoNowWaitForTheNextRun) {
     const ForwardRun online = Run({QStringLiteral("--forward"), dir_.filePath(QStringLiteral("none.kss"))});
     EXPECT_EQ(online.exitCode, 0) << online.err.constData();
     EXPECT_EQ(server_.DeliveredBodies().size(), 2);
+}
+
+// Live: each data frame goes out as it arrives, with the time of its log
+// record; the timestamp frames of a TNC's stream are not shared.
+TEST_F(OrventaDecodeForward, LiveFramesAreForwardedAsTheyArrive) {
+    QTcpServer kiss;
+    ASSERT_TRUE(kiss.listen(QHostAddress::LocalHost));
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(ORVENTA_DECODE_PATH),
+                  {QStringLiteral("--config"), dir_.filePath(QStringLiteral("conf.ini")),
+                   QStringLiteral("--live"), QStringLiteral("127.0.0.1:%1").arg(kiss.serverPort()),
+                   QStringLiteral("--forward"), QStringLiteral("--log-dir"),
+                   dir_.filePath(QStringLiteral("logs"))});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kiss.hasPendingConnections(); }, 10000));
+    QTcpSocket* peer = kiss.nextPendingConnection();
+    const QByteArray fend(1, '\xC0');
+    peer->write(fend + '\x09' + "2021-02-03 09:00:00.250 UTC" + fend);
+    peer->flush();
+    QTest::qWait(100);
+    peer->write(fend + '\x00' + QByteArray(30, 'C') + fend);
+    peer->flush();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server_.DeliveredBodies().size() == 1; }, 10000));
+    process.terminate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 10000));
+
+    const QByteArray body = server_.DeliveredBodies()[0];
+    EXPECT_TRUE(body.contains("&frame=" + QByteArray(30, 'C').toHex().toUpper() + "&")) << body.constData();
+    // The reception time is the receiver's clock: today's date, with milliseconds.
+    EXPECT_TRUE(body.contains(
+        "timestamp=" + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd")).toLatin1() + "T"))
+        << body.constData();
+    EXPECT_EQ(server_.Requests().size(), 1);
+    const QByteArray err = process.readAllStandardError();
+    EXPECT_TRUE(err.contains("1 sent, 0 queued, 0 rejected")) << err.constData();
 }
 
 TEST_F(OrventaDecodeForward, MissingOrInvalidKeysAreNamed) {
