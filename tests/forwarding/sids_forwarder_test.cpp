@@ -189,5 +189,20 @@ TEST_F(SidsForwarderTest, OutboxLeftByAnEarlierRunIsSentOnceOnTheNextStart) {
     EXPECT_TRUE(bodies[2].contains(FrameField(3)));
 }
 
+// The window and orventa-decode share the user's outbox, but only one of
+// them may keep it at a time; the other is told who has it.
+TEST_F(SidsForwarderTest, OnlyOneForwarderKeepsAnOutbox) {
+    auto first = MakeForwarder();
+    SidsStation station;
+    station.url = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port_));
+    SidsForwarder second(station, dir_.filePath(QStringLiteral("outbox")), QStringLiteral("0.2"));
+    const QString refused = second.Start();
+    EXPECT_TRUE(refused.contains(QStringLiteral("is in use by"))) << refused.toStdString();
+    EXPECT_FALSE(second.Enqueue(Frame(1), Time(1)));
+    first.reset();
+    SidsForwarder third(station, dir_.filePath(QStringLiteral("outbox")), QStringLiteral("0.2"));
+    EXPECT_EQ(third.Start(), QString());
+}
+
 }  // namespace
 }  // namespace orventa
