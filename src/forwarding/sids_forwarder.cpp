@@ -151,9 +151,8 @@ void SidsForwarder::OnFinished(QNetworkReply* reply) {
         nextRetryMs_ = firstRetryMs_;
         if (failing_) {
             failing_ = false;
-            emit recovered(QStringLiteral("SiDS forwarding to %1 works again: %2 frames wait")
-                               .arg(station_.url.host())
-                               .arg(Queued()));
+            emit recovered(QStringLiteral("SiDS forwarding to %1 works again")
+                               .arg(station_.url.host()));
         }
     } else if (status >= 400 && status < 500) {
         // The server will never take this frame: kept aside, not retried.

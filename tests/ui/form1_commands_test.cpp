@@ -21,7 +21,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "forwarding/sids_forwarder.h"
 #include "support/files.h"
+#include "support/http_test_server.h"
 #include "ui/channel_chart_view.h"
 #include "ui/form1_fixture.h"
 
@@ -201,6 +203,44 @@ TEST_F(Form1Commands, FullStoreSaysSoWithEveryLiveFrame) {
             << Status().toStdString();
     }
     EXPECT_EQ(store.RecordCount, kRecordCapacity);
+}
+
+// Live frames go to the forwarder. While it cannot deliver them every
+// status begins with the reason; when it works again the status line says
+// so, and the lamp's tooltip keeps the counts all along.
+TEST_F(Form1Commands, ForwardingStateShowsInTheStatusLineAndTheLampsTooltip) {
+    QTcpServer probe;  // a port where nothing listens yet
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 port = probe.serverPort();
+    probe.close();
+    SidsStation station;
+    station.url = QUrl(QStringLiteral("http://127.0.0.1:%1/api/telemetry/").arg(port));
+    station.callsign = QStringLiteral("DL1ABC");
+    station.noradId = 99999;
+    SidsForwarder forwarder(station, dir.filePath(QStringLiteral("outbox")), QStringLiteral("0.2"));
+    forwarder.SetRetryDelays(20, 80);
+    ASSERT_EQ(forwarder.Start(), QString());
+    window.ShareLiveFrames(forwarder);
+    auto* lamp = Find<QWidget>("Shape10");
+
+    QTcpSocket* peer = ConnectLive();
+    ASSERT_NE(peer, nullptr);
+    ASSERT_TRUE(SendBeacon(peer, 1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return forwarder.Failing(); }, 5000));
+    ASSERT_TRUE(SendBeacon(peer, 2));
+    EXPECT_TRUE(Status().startsWith("SiDS forwarding to 127.0.0.1 stopped (")) << Status().toStdString();
+    EXPECT_TRUE(Status().contains(" bytes has been added to ")) << Status().toStdString();
+    EXPECT_TRUE(lamp->toolTip().endsWith("0 sent, 2 queued, 0 rejected")) << lamp->toolTip().toStdString();
+
+    testing::HttpTestServer sids;
+    ASSERT_TRUE(sids.Start(port));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return forwarder.Idle(); }, 5000));
+    EXPECT_EQ(Status(), "SiDS forwarding to 127.0.0.1 works again")
+        << Status().toStdString();
+    EXPECT_TRUE(lamp->toolTip().endsWith("2 sent, 0 queued, 0 rejected"));
+    ASSERT_TRUE(SendBeacon(peer, 3));
+    EXPECT_FALSE(Status().startsWith("SiDS")) << Status().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sids.DeliveredBodies().size() == 3; }, 5000));
 }
 
 }  // namespace
