@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 
+#include "archive/archive_time.h"
 #include "config/program_info.h"
 #include "console.h"
 
@@ -31,7 +32,9 @@ QString HelpText(const QCommandLineParser& parser) {
                "  orventa-decode --tlm 5 2021-02-03_orventa.kss\n"
                "  orventa-decode --live localhost:8001 --log-dir ~/orventa-logs\n"
                "  orventa-decode --live localhost:8001 --forward > live.csv\n"
-               "  orventa-decode --forward 2021-02-03_orventa.kss\n");
+               "  orventa-decode --forward 2021-02-03_orventa.kss\n"
+               "  orventa-decode --archive 2021-02-03_orventa.kss pass.csv\n"
+               "  orventa-decode --from 2021-02-03 --to \"2021-02-04 12:00\" > beacons.csv\n");
 }
 
 CliUsage Usage(const QCommandLineParser& parser, const QString& error) {
@@ -96,8 +99,29 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
                        "window reads (beside the program, ~/.config/orventa-telemetry/, "
                        "/etc/xdg/orventa-telemetry/)."),
         QStringLiteral("FILE"));
-    parser.addOptions(
-        {help, version, display, tlm, output, live, logDir, logLimit, duration, forward, config});
+    const QCommandLineOption archive(
+        QStringLiteral("archive"),
+        QStringLiteral("Put the frames of the FILEs into the telemetry archive (see --db), each "
+                       "frame once: a frame already archived with the same reception time is "
+                       "skipped (a SatNOGS export's time, to the second, stands for all of its "
+                       "second). Says how many frames were read and how many were new."));
+    const QCommandLineOption from(
+        QStringLiteral("from"),
+        QStringLiteral("Write the CSV of the archived beacons received from this time on (UTC, "
+                       "YYYY-MM-DD[ HH:MM[:SS[.mmm]]]). Default: the first."),
+        QStringLiteral("TIME"));
+    const QCommandLineOption to(
+        QStringLiteral("to"),
+        QStringLiteral("Write the CSV of the archived beacons received up to this time, all of "
+                       "it included (a day up to its end). Default: the last."),
+        QStringLiteral("TIME"));
+    const QCommandLineOption db(
+        QStringLiteral("db"),
+        QStringLiteral("The telemetry archive, an SQLite file, created when missing. Default: "
+                       "~/.local/share/orventa-telemetry/archive.sqlite."),
+        QStringLiteral("FILE"));
+    parser.addOptions({help, version, display, tlm, output, live, logDir, logLimit, duration,
+                       forward, config, archive, from, to, db});
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("KISS log files (.kss) or SatNOGS exports (.csv); "
                                                 "- reads a KISS log from standard input."),
@@ -131,6 +155,38 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
     options.configFile = parser.value(config);
     if (options.forward && (options.display || options.tlmRecord)) {
         return Usage(parser, QStringLiteral("--forward takes no --display and no --tlm"));
+    }
+    options.archive = parser.isSet(archive);
+    options.database = parser.value(db);
+    const bool range = parser.isSet(from) || parser.isSet(to);
+    if (range) {
+        const auto first = parser.isSet(from) ? RangeStart(parser.value(from))
+                                              : std::optional<QString>(QStringLiteral("0000"));
+        const auto last = parser.isSet(to) ? RangeEnd(parser.value(to))
+                                           : std::optional<QString>(QStringLiteral("9999"));
+        if (!first || !last) {
+            return Usage(parser, QStringLiteral("--from and --to need a UTC time "
+                                                "YYYY-MM-DD[ HH:MM[:SS[.mmm]]]"));
+        }
+        options.rangeFrom = *first;
+        options.rangeTo = *last;
+    }
+    if (options.archive || range) {
+        if (parser.isSet(live) || options.forward || options.display || options.tlmRecord) {
+            return Usage(parser, QStringLiteral("--archive, --from and --to take no --live, "
+                                                "--forward, --display and no --tlm"));
+        }
+        if (options.archive && options.files.isEmpty()) {
+            return Usage(parser, QStringLiteral("--archive needs the files to archive"));
+        }
+        if (!options.archive && !options.files.isEmpty()) {
+            return Usage(parser, QStringLiteral("--from and --to read the archive, not files "
+                                                "(--archive puts files into it)"));
+        }
+        return options;
+    }
+    if (!options.database.isEmpty()) {
+        return Usage(parser, QStringLiteral("--db goes with --archive, --from or --to"));
     }
     if (parser.isSet(live)) {
         const QString address = parser.value(live);

@@ -20,6 +20,13 @@ struct CliOptions {
     std::optional<double> duration;  // live mode: seconds to run
     bool forward = false;            // share the frames over SiDS
     QString configFile;              // conf.ini with the SIDS_* keys
+    bool archive = false;            // put the frames of the FILEs into the archive
+    QString rangeFrom;               // archive range: first millisecond ("YYYY-MM-DD HH:MM:SS.mmm")
+    QString rangeTo;                 // archive range: last millisecond; both empty for no range
+    QString database;                // the archive's SQLite file; empty for the default
+
+    // Whether orventa-decode-archive serves these options.
+    bool UsesArchive() const { return archive || !rangeFrom.isEmpty(); }
 };
 
 struct CliUsage {

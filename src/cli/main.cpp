@@ -1,7 +1,8 @@
 // orventa-decode: the headless decoder. Reads KISS logs and SatNOGS exports
 // the way the window's imports do and writes one CSV row per counted record.
 // With --live or --forward it becomes orventa-decode-live, which holds the
-// network: the TCP client and the SiDS forwarding.
+// network: the TCP client and the SiDS forwarding; with --archive, --from or
+// --to it becomes orventa-decode-archive, which holds the SQLite archive.
 
 #include <unistd.h>
 
@@ -21,12 +22,20 @@
 
 namespace {
 
-// The live program: beside this one (the build folder), else where it is
-// installed.
-QString LiveProgram() {
-    const QString name = QStringLiteral("orventa-decode-live");
-    const QString found = orventa::FindHelperProgram(QCoreApplication::applicationDirPath(), name);
-    return found.isEmpty() ? orventa::InstalledHelperPath(name) : found;
+// Becomes the helper program of that name (beside this one in a build
+// tree, else where it is installed) with these arguments: the process, its
+// streams and signals carry on. Returns only when that fails.
+int BecomeHelper(const QString& name, std::vector<char*> arguments, const QString& mode) {
+    QString path = orventa::FindHelperProgram(QCoreApplication::applicationDirPath(), name);
+    if (path.isEmpty()) {
+        path = orventa::InstalledHelperPath(name);
+    }
+    arguments.push_back(nullptr);
+    const QByteArray program = QFile::encodeName(path);
+    ::execv(program.constData(), arguments.data());
+    orventa::PrintError(QStringLiteral("cannot start the %1, %2: %3")
+                            .arg(mode, path, QString::fromLocal8Bit(std::strerror(errno))));
+    return 1;
 }
 
 }  // namespace
@@ -40,13 +49,15 @@ int main(int argc, char* argv[]) {
         return *exitCode;
     }
     const auto& options = std::get<orventa::CliOptions>(parsed);
+    std::vector<char*> arguments(argv, argv + argc);
+    if (options.UsesArchive()) {
+        return BecomeHelper(QStringLiteral("orventa-decode-archive"), arguments,
+                            QStringLiteral("archive"));
+    }
     if (!options.liveHost.isEmpty() || options.forward) {
-        // The same arguments; the process, its streams and signals carry on.
-        // The live program sits in another folder once installed, so the
-        // default log folder is named here, where it is known.
-        // So are the conf.ini the window would read and the default log
-        // folder; they go right after the program's name, before any "--".
-        std::vector<char*> arguments(argv, argv + argc);
+        // Once installed the live program sits in another folder: the default
+        // log folder and the conf.ini the window would read are named here,
+        // where they are known, right after the program's name (before any "--").
         const QString programFolder = QCoreApplication::applicationDirPath();
         QByteArray logDir;
         if (!options.liveHost.isEmpty() && options.logDir.isEmpty()) {
@@ -64,13 +75,8 @@ int main(int argc, char* argv[]) {
                 arguments.insert(arguments.begin() + 1, {option, config.data()});
             }
         }
-        arguments.push_back(nullptr);
-        const QByteArray program = QFile::encodeName(LiveProgram());
-        ::execv(program.constData(), arguments.data());
-        orventa::PrintError(
-            QStringLiteral("cannot start the live mode, %1: %2")
-                .arg(QFile::decodeName(program), QString::fromLocal8Bit(std::strerror(errno))));
-        return 1;
+        return BecomeHelper(QStringLiteral("orventa-decode-live"), arguments,
+                            QStringLiteral("live mode"));
     }
     return orventa::RunFileMode(options);
 }

@@ -25,6 +25,7 @@ rm -f "$root.log"
 for file in "$bindir/orventa-telemetry" "$bindir/orventa-decode" \
             "$libexecdir/orventa-telemetry/nconvert" \
             "$libexecdir/orventa-telemetry/orventa-decode-live" \
+            "$libexecdir/orventa-telemetry/orventa-decode-archive" \
             "$sysconfdir/xdg/orventa-telemetry/conf.ini" \
             "$docdir/examples/orventa-sample.kss" "$docdir/examples/orventa-sample-satnogs.csv" \
             "$docdir/copyright" "$docdir/changelog.gz" \
@@ -50,6 +51,16 @@ satnogs=$("$root$bindir/orventa-decode" "$root$docdir/examples/orventa-sample-sa
 rows=$(($(printf '%s\n' "$kiss" | wc -l) - 1))
 [[ $rows -ge 100 ]] || fail "the sample log gave $rows rows"
 [[ $(printf '%s\n' "$satnogs" | wc -l) -eq $((rows + 1)) ]] || fail "the sample export gave other rows than the log"
+
+# The archive's helper, from the installed tree: the sample log archived,
+# then its day printed back.
+archived=$("$root$bindir/orventa-decode" --archive --db "$root/archive.sqlite" \
+             "$root$docdir/examples/orventa-sample.kss" 2>&1 >/dev/null)
+[[ "$archived" == *"frames read, "*" new"* ]] || fail "orventa-decode --archive said: $archived"
+ranged=$("$root$bindir/orventa-decode" --db "$root/archive.sqlite" --from 2000-01-01 \
+           --to 2100-01-01) || fail "orventa-decode --from/--to of the installed archive failed"
+[[ $(printf '%s\n' "$ranged" | wc -l) -eq $((rows + 1)) ]] ||
+  fail "the archived sample log gave other rows than the log"
 
 # Live mode starts its private helper from the installed tree: it tries to
 # connect (to a port where nothing listens) and ends when told.

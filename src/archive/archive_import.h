@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+#include "sources/import_command.h"
+#include "telemetry_archive.h"
+
+namespace orventa {
+
+struct ArchiveImportResult {
+    int read = 0;                 // data frames with a reception time
+    int added = 0;                // of them new to the archive
+    int timeless = 0;             // data frames without a reception time that can be read
+    QList<FileFailure> failures;  // files that could not be read
+    QString error;                // why the archive stopped taking frames
+};
+
+// Reads KISS logs and SatNOGS exports (".csv") as the imports read them and
+// puts every data frame they hold, with its reception time, into the
+// archive, in batches of kArchiveBatch frames, one transaction each.
+// progress is called with the number of frames read after each batch.
+inline constexpr int kArchiveBatch = 10000;
+ArchiveImportResult ArchiveFiles(TelemetryArchive& archive, const QStringList& paths,
+                                 const std::function<void(int framesRead)>& progress = {});
+
+}  // namespace orventa
