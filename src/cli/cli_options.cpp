@@ -237,4 +237,14 @@ std::variant<CliOptions, int> ParseProgramArguments() {
     return std::get<CliOptions>(std::move(parsed));
 }
 
+int RunProgram(int argc, char* argv[], const std::function<int(const CliOptions&)>& run) {
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orventa-decode"));
+    const auto parsed = ParseProgramArguments();
+    if (const int* exitCode = std::get_if<int>(&parsed)) {
+        return *exitCode;
+    }
+    return run(std::get<CliOptions>(parsed));
+}
+
 }  // namespace orventa

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <variant>
 
@@ -41,5 +42,11 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
 // the text (help on standard output, errors on standard error) and gives the
 // exit status instead.
 std::variant<CliOptions, int> ParseProgramArguments();
+
+// The start every orventa-decode program shares: its application object,
+// named "orventa-decode" in all of them, and its arguments parsed; then run
+// with the options. Returns run's exit status, or that of --help, --version
+// or a usage error.
+int RunProgram(int argc, char* argv[], const std::function<int(const CliOptions&)>& run);
 
 }  // namespace orventa

@@ -38,18 +38,8 @@ int BecomeHelper(const QString& name, std::vector<char*> arguments, const QStrin
     return 1;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("orventa-decode"));
-
-    const auto parsed = orventa::ParseProgramArguments();
-    if (const int* exitCode = std::get_if<int>(&parsed)) {
-        return *exitCode;
-    }
-    const auto& options = std::get<orventa::CliOptions>(parsed);
-    std::vector<char*> arguments(argv, argv + argc);
+// The helper programs get the same arguments, and the file mode runs here.
+int Run(const orventa::CliOptions& options, std::vector<char*> arguments) {
     if (options.UsesArchive()) {
         return BecomeHelper(QStringLiteral("orventa-decode-archive"), arguments,
                             QStringLiteral("archive"));
@@ -79,4 +69,12 @@ int main(int argc, char* argv[]) {
                             QStringLiteral("live mode"));
     }
     return orventa::RunFileMode(options);
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    return orventa::RunProgram(argc, argv, [&](const orventa::CliOptions& options) {
+        return Run(options, std::vector<char*>(argv, argv + argc));
+    });
 }
