@@ -3,20 +3,16 @@
 #include <QString>
 #include <optional>
 
+#include "timeutil/reception_time.h"
+
 namespace orventa {
 
-// A reception time as the archive keeps it: "YYYY-MM-DD HH:MM:SS.mmm", UTC.
-struct ArchiveTime {
-    QString text;
-    bool wholeSecond = false;  // the source gave no milliseconds (".000" added)
-};
-
-// The archive's form of a reception time text as the imports and the live
-// client give it: "2021-02-03 09:00:00" (a SatNOGS export),
-// "2021-02-03 09:00:00.250" and the same with " UTC" behind it (the KISS
-// timestamp records), and "2021-02-03.250 UTC" (a timestamp record without a
-// time of day, read as midnight). Nothing for any other text.
-std::optional<ArchiveTime> NormaliseRxTime(const QString& rxTimeText);
+// A reception time as the archive keeps it: "YYYY-MM-DD HH:MM:SS.mmm", UTC,
+// read from the texts the sources carry (see ParseReceptionTime).
+using ArchiveTime = ReceptionTime;
+inline std::optional<ArchiveTime> NormaliseRxTime(const QString& rxTimeText) {
+    return ParseReceptionTime(rxTimeText);
+}
 
 // The bounds of a range given as "YYYY-MM-DD[ HH:MM[:SS[.mmm]]]" (a "T" may
 // stand for the blank), in the archive's form. A bound covers all of the

@@ -351,25 +351,17 @@ bool TelemetryArchive::RangeCsv(const QString& from, const QString& to, const Cs
         error_ = Reason(query.lastError());
         return false;
     }
-    // Each row goes through the CSV writer as record 1 of a store of its
-    // own, and is then given its number: the bytes are those of the record
-    // store's CSV.
-    RecordStore store;
-    store.RecordCount = 1;
-    TelemetryRecord& slot = store.Slot(1);
+    // The rows the record store's CSV would have, numbered in time order.
+    std::array<double, kChannelCount> values{};
     CsvValueMemory memory;
     std::string out = CsvHeader();
-    std::string row;
     int number = 0;
     while (query.next()) {
-        slot.RxTime = query.value(0).toString() + QStringLiteral(" UTC");
         for (int ch = 0; ch < kChannelCount; ++ch) {
-            slot.Values[static_cast<std::size_t>(ch)] = query.value(1 + ch).toDouble();
+            values[static_cast<std::size_t>(ch)] = query.value(1 + ch).toDouble();
         }
-        row.clear();
-        AppendCsvValueRow(row, store, 1, memory);
-        out += std::to_string(++number);
-        out.append(row, row.find(','));
+        AppendCsvValueRow(out, ++number, query.value(0).toString() + QStringLiteral(" UTC"),
+                          values, memory);
         if (out.size() > kSliceSize) {
             if (!sink(out)) {
                 return false;

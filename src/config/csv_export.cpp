@@ -32,10 +32,14 @@ char* WriteNumber(char* out, double value) {
 constexpr std::size_t kMaxValuesText = kChannelCount * (1 + kShortestDoubleChars) + 1;
 static_assert(CsvValueMemory::kTextRoom <= kShortestDoubleChars);
 
-void AppendRowStart(std::string& out, const RecordStore& store, int n) {
-    out += std::to_string(n);
+void AppendRowStart(std::string& out, int number, const QString& rxTime) {
+    out += std::to_string(number);
     out += ',';
-    AppendCsvField(out, store.Slot(n).RxTime);
+    AppendCsvField(out, rxTime);
+}
+
+void AppendRowStart(std::string& out, const RecordStore& store, int n) {
+    AppendRowStart(out, n, store.Slot(n).RxTime);
 }
 
 }  // namespace
@@ -101,16 +105,20 @@ char* CsvValueMemory::Write(char* out, int channel, double value) {
 }
 
 void AppendCsvValueRow(std::string& out, const RecordStore& store, int n, CsvValueMemory& memory) {
-    AppendRowStart(out, store, n);
-    char values[kMaxValuesText];
-    char* end = values;
-    const auto& row = store.Slot(n).Values;
+    AppendCsvValueRow(out, n, store.Slot(n).RxTime, store.Slot(n).Values, memory);
+}
+
+void AppendCsvValueRow(std::string& out, int number, const QString& rxTime,
+                       const std::array<double, kChannelCount>& values, CsvValueMemory& memory) {
+    AppendRowStart(out, number, rxTime);
+    char text[kMaxValuesText];
+    char* end = text;
     for (int ch = 0; ch < kChannelCount; ++ch) {
         *end++ = ',';
-        end = memory.Write(end, ch, row[static_cast<std::size_t>(ch)]);
+        end = memory.Write(end, ch, values[static_cast<std::size_t>(ch)]);
     }
     *end++ = '\n';
-    out.append(values, end);
+    out.append(text, end);
 }
 
 void AppendCsvDisplayRow(std::string& out, const RecordStore& store, MainWindowElements& window,

@@ -48,6 +48,10 @@ class CsvValueMemory {
 // before with this memory copied.
 void AppendCsvValueRow(std::string& out, const RecordStore& store, int n, CsvValueMemory& memory);
 
+// Such a row from its parts, for records kept outside the store.
+void AppendCsvValueRow(std::string& out, int number, const QString& rxTime,
+                       const std::array<double, kChannelCount>& values, CsvValueMemory& memory);
+
 // Row of record n with the texts the channel grid shows for it. Shows the
 // record on the window first, so the row carries what the grid would hold.
 void AppendCsvDisplayRow(std::string& out, const RecordStore& store, MainWindowElements& window,
