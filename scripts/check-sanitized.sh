@@ -60,6 +60,7 @@ fuzzers=(
   "conf_ini_fuzz conf_ini.dict"
   "beacon_decoder_fuzz"
   "forward_outbox_fuzz"
+  "archive_queue_fuzz"
 )
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -19,6 +19,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Loaded by Qt SQL at run time, so dpkg-shlibdeps cannot see it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-liberation2")
+# A team's shared archive in PostgreSQL (ARCHIVE=postgresql://…) needs Qt's driver.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libqt6sql6-psql")
 # The long description; cpack puts the summary above it as the synopsis and
 # indents every line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION

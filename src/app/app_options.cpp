@@ -74,9 +74,11 @@ QString PathsReport(const QString& programFolder) {
     const QString converter = FindConverter(programFolder);
     const QString defaultFolder = DefaultOutputFolder(programFolder, UserLogFolder());
     const QString logFolder = QFileInfo(defaultFolder).isWritable() ? defaultFolder : UserLogFolder();
-    return QStringLiteral("conf.ini: %1\nscreenshots: %2\ndaily log: %3\nimage converter: %4\n")
+    return QStringLiteral("conf.ini: %1\nscreenshots: %2\ndaily log: %3\nimage converter: %4\n"
+                          "archive: %5\n")
         .arg(config.isEmpty() ? QStringLiteral("none found") : config, settings.ImageFolder,
-             logFolder, converter.isEmpty() ? QStringLiteral("not found") : converter);
+             logFolder, converter.isEmpty() ? QStringLiteral("not found") : converter,
+             settings.Archive ? settings.Archive->Describe() : QStringLiteral("off"));
 }
 
 }  // namespace orventa

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/app_options.h"
+#include "archive/archive_writer.h"
 #include "config/program_info.h"
 #include "config/settings.h"
 #include "forwarding/sids_forwarder.h"
@@ -78,6 +79,19 @@ int main(int argc, char* argv[]) {
             window.ShareLiveFrames(*forwarder);
         }
     }
+    // Every frame received or imported goes into the archive as well.
+    std::unique_ptr<orventa::ArchiveWriter> archiveWriter;
+    if (settings.Archive) {
+        archiveWriter = std::make_unique<orventa::ArchiveWriter>(
+            *settings.Archive, orventa::UserArchiveQueuePath());
+    }
+    window.UseArchive(settings.Archive, archiveWriter.get(),
+                      settings.Sids ? settings.Sids->callsign : QString());
+    if (archiveWriter) {
+        if (const QString problem = archiveWriter->Start(); !problem.isEmpty()) {
+            window.ShowStatus(QStringLiteral("The archive takes no frames: ") + problem);
+        }
+    }
     window.show();
 
     if (!parsed.files.isEmpty()) {
@@ -85,5 +99,10 @@ int main(int argc, char* argv[]) {
             std::fprintf(stderr, "orventa-telemetry: %s\n", qPrintable(failure.text));
         }
     }
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    if (archiveWriter) {
+        // What is still on its way is written, or kept in the queue.
+        archiveWriter->Finish();
+    }
+    return status;
 }

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "sources/import_command.h"
+#include "archive_feed.h"
 #include "telemetry_archive.h"
 
 namespace orventa {
@@ -22,7 +23,7 @@ struct ArchiveImportResult {
 // puts every data frame they hold, with its reception time, into the
 // archive, in batches of kArchiveBatch frames, one transaction each.
 // progress is called with the number of frames read after each batch.
-inline constexpr int kArchiveBatch = 10000;
+inline constexpr int kArchiveBatch = ArchiveFeed::kBatch;
 ArchiveImportResult ArchiveFiles(TelemetryArchive& archive, const QStringList& paths,
                                  const std::function<void(int framesRead)>& progress = {});
 

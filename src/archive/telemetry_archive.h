@@ -3,23 +3,18 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 
+#include "archive_frame.h"
+#include "archive_target.h"
 #include "config/csv_export.h"
 
 namespace orventa {
 
-// One received frame on its way into the archive.
-struct ArchiveFrame {
-    QByteArray bytes;          // without KISS framing and command byte
-    QString rxTime;            // "YYYY-MM-DD HH:MM:SS.mmm", UTC
-    bool wholeSecond = false;  // the time was known to the second only
-    QString source;            // "live", "kiss" or "satnogs"
-    QString station;           // the receiving station, empty when unknown
-};
-
 // The telemetry archive: every received frame once, and the 101 channels of
-// each beacon among them, in an SQLite file that other tools (Grafana, the
-// sqlite3 shell) can read as well.
+// each beacon among them, in an SQLite file or a PostgreSQL database that
+// other tools (Grafana, the sqlite3 shell, psql) can read as well. Several
+// programs may write into one archive at once.
 //
 // A frame is the same reception as an archived one when its bytes and its
 // reception time are equal. A time known only to the second (a SatNOGS
@@ -29,7 +24,7 @@ struct ArchiveFrame {
 // second. The frame archived first keeps its time.
 class TelemetryArchive {
   public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     TelemetryArchive();
     ~TelemetryArchive();
@@ -41,6 +36,10 @@ class TelemetryArchive {
     // forWriting, the file and its folder must take writes. Returns the
     // reason of a failure, or an empty text.
     QString Open(const QString& path, bool forWriting = true);
+    // The same for a PostgreSQL database, or an SQLite file.
+    QString Open(const ArchiveTarget& target, bool forWriting = true);
+    bool IsOpen() const;
+    void Close();
 
     // Adds the frames that are not archived yet, in one transaction, and
     // decodes the beacons among them. Returns how many were new, or -1 when
@@ -54,7 +53,14 @@ class TelemetryArchive {
     // archive could not be read (see Error()) or the sink failed.
     bool RangeCsv(const QString& from, const QString& to, const CsvSink& sink);
 
-    // The schema version the file holds; 0 when it is not open.
+    // The beacons received from `from` to `to` with their frames: how many
+    // there are, and the newest `limit` of them handed to `each` oldest
+    // first. -1 when the archive could not be read (see Error()).
+    using FrameVisitor = std::function<void(const QString& rxTime, const QByteArray& frame)>;
+    qint64 RangeFrames(const QString& from, const QString& to, int limit,
+                       const FrameVisitor& each);
+
+    // The schema version the archive holds; 0 when it is not open.
     int SchemaVersion();
 
     QString Error() const { return error_; }
@@ -65,6 +71,12 @@ class TelemetryArchive {
   private:
     bool Exec(const QString& statement);
     bool Migrate(int toVersion);
+    QString OpenDatabase(bool forWriting);
+    QString BringUpToDate(const QString& name, bool forWriting);
+    // The SQL type of a kind of column in this archive's database.
+    QString Type(const char* sqlite, const char* postgresql) const;
+
+    bool postgres_ = false;
 
     QString connection_;
     QString error_;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "archive/archive_import.h"
+#include "archive_choice.h"
 #include "archive/telemetry_archive.h"
 #include "console.h"
 
@@ -18,15 +19,15 @@ constexpr int kExitFailure = 1;
 
 }  // namespace
 
-QString DefaultArchivePath() {
-    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
-        .filePath(QStringLiteral("orventa-telemetry/archive.sqlite"));
-}
-
 int RunArchiveMode(const CliOptions& options) {
-    const QString path = options.database.isEmpty() ? DefaultArchivePath() : options.database;
+    const std::optional<ArchiveTarget> target = ChooseArchive(options);
+    if (!target) {
+        return kExitFailure;
+    }
+    const QString path = target->kind == ArchiveTarget::Kind::Sqlite ? target->path
+                                                                      : target->Describe();
     TelemetryArchive archive;
-    if (const QString reason = archive.Open(path, options.archive); !reason.isEmpty()) {
+    if (const QString reason = archive.Open(*target, options.archive); !reason.isEmpty()) {
         PrintError(QStringLiteral("cannot open the archive %1: %2").arg(path, reason));
         return kExitFailure;
     }

@@ -6,10 +6,6 @@
 
 namespace orventa {
 
-// The archive's file when --db does not name one:
-// ~/.local/share/orventa-telemetry/archive.sqlite.
-QString DefaultArchivePath();
-
 // --archive FILE... and --from/--to: puts the frames of the files into the
 // archive, then (with a range) writes the CSV of the archived beacons in it
 // to standard output. 0 when all went well; 1 when a file could not be read,

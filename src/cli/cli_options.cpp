@@ -95,16 +95,18 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
                        "already forwarded is never sent again."));
     const QCommandLineOption config(
         QStringLiteral("config"),
-        QStringLiteral("The conf.ini to take the SIDS_* keys from. Default: the one the "
+        QStringLiteral("The conf.ini to take the SIDS_* keys and ARCHIVE from. Default: the one the "
                        "window reads (beside the program, ~/.config/orventa-telemetry/, "
                        "/etc/xdg/orventa-telemetry/)."),
         QStringLiteral("FILE"));
     const QCommandLineOption archive(
         QStringLiteral("archive"),
-        QStringLiteral("Put the frames of the FILEs into the telemetry archive (see --db), each "
-                       "frame once: a frame already archived with the same reception time is "
-                       "skipped (a SatNOGS export's time, to the second, stands for all of its "
-                       "second). Says how many frames were read and how many were new."));
+        QStringLiteral("Put the frames of the FILEs (with --live: the frames as they arrive) "
+                       "into the telemetry archive (see --db), each frame once: a frame already "
+                       "archived with the same reception time is skipped (a SatNOGS export's "
+                       "time, to the second, stands for all of its second). Says how many "
+                       "frames were read and how many were new. While the archive cannot take "
+                       "live frames they wait in ~/.local/share/orventa-telemetry/archive-queue."));
     const QCommandLineOption from(
         QStringLiteral("from"),
         QStringLiteral("Write the CSV of the archived beacons received from this time on (UTC, "
@@ -117,9 +119,11 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
         QStringLiteral("TIME"));
     const QCommandLineOption db(
         QStringLiteral("db"),
-        QStringLiteral("The telemetry archive, an SQLite file, created when missing. Default: "
-                       "~/.local/share/orventa-telemetry/archive.sqlite."),
-        QStringLiteral("FILE"));
+        QStringLiteral("The telemetry archive: an SQLite file, created when missing, or a "
+                       "PostgreSQL database as postgresql://USER@HOST[:PORT]/DATABASE (the "
+                       "password from ~/.pgpass or PGPASSWORD). Default: ARCHIVE of conf.ini "
+                       "(see --config), else ~/.local/share/orventa-telemetry/archive.sqlite."),
+        QStringLiteral("FILE|URL"));
     parser.addOptions({help, version, display, tlm, output, live, logDir, logLimit, duration,
                        forward, config, archive, from, to, db});
     parser.addPositionalArgument(QStringLiteral("FILE"),
@@ -171,7 +175,12 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
         options.rangeFrom = *first;
         options.rangeTo = *last;
     }
-    if (options.archive || range) {
+    const bool liveArchive = options.archive && parser.isSet(live);
+    if (liveArchive && (range || options.forward || options.display || options.tlmRecord)) {
+        return Usage(parser, QStringLiteral("--live --archive takes no --from, --to, --forward, "
+                                            "--display and no --tlm"));
+    }
+    if ((options.archive || range) && !liveArchive) {
         if (parser.isSet(live) || options.forward || options.display || options.tlmRecord) {
             return Usage(parser, QStringLiteral("--archive, --from and --to take no --live, "
                                                 "--forward, --display and no --tlm"));
@@ -185,7 +194,7 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
         }
         return options;
     }
-    if (!options.database.isEmpty()) {
+    if (!options.database.isEmpty() && !options.archive) {
         return Usage(parser, QStringLiteral("--db goes with --archive, --from or --to"));
     }
     if (parser.isSet(live)) {

@@ -20,14 +20,14 @@ struct CliOptions {
     qint64 logLimitMegabytes = 256;  // live mode: largest day's log; 0 for none
     std::optional<double> duration;  // live mode: seconds to run
     bool forward = false;            // share the frames over SiDS
-    QString configFile;              // conf.ini with the SIDS_* keys
-    bool archive = false;            // put the frames of the FILEs into the archive
+    QString configFile;              // conf.ini with the SIDS_* keys and ARCHIVE
+    bool archive = false;            // put the frames of the FILEs (or of --live) into the archive
     QString rangeFrom;               // archive range: first millisecond ("YYYY-MM-DD HH:MM:SS.mmm")
     QString rangeTo;                 // archive range: last millisecond; both empty for no range
-    QString database;                // the archive's SQLite file; empty for the default
+    QString database;                // the archive (--db); empty for conf.ini's or the default
 
     // Whether orventa-decode-archive serves these options.
-    bool UsesArchive() const { return archive || !rangeFrom.isEmpty(); }
+    bool UsesArchive() const { return (archive && liveHost.isEmpty()) || !rangeFrom.isEmpty(); }
 };
 
 struct CliUsage {

@@ -72,7 +72,8 @@ int RunForwardFiles(const CliOptions& options) {
     window.showsAddressLine = false;
     QList<ForwardFrame> frames;
     int timeless = 0;
-    store.DataFrameTap = [&](QByteArrayView frame, const QString& rxTime) {
+    store.DataFrameTap = [&](QByteArrayView frame, const QString& rxTime,
+                             RecordStore::FrameOrigin) {
         const QString timestamp = SidsTimestamp(rxTime);
         if (timestamp.isEmpty()) {
             ++timeless;

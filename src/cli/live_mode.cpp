@@ -17,6 +17,9 @@
 #include <memory>
 #include <string>
 
+#include "archive/archive_feed.h"
+#include "archive/archive_writer.h"
+#include "archive_choice.h"
 #include "config/csv_export.h"
 #include "console.h"
 #include "forward_mode.h"
@@ -114,6 +117,30 @@ int RunLiveMode(const CliOptions& options) {
                          });
     }
 
+    // Frames into the archive: on the writer's thread, so that a slow or
+    // absent database never holds up the frames.
+    std::unique_ptr<ArchiveWriter> archiveWriter;
+    std::unique_ptr<ArchiveFeed> archiveFeed;
+    if (options.archive) {
+        const std::optional<ArchiveTarget> target = ChooseArchive(options);
+        if (!target) {
+            return 2;
+        }
+        archiveWriter = std::make_unique<ArchiveWriter>(*target, UserArchiveQueuePath());
+        QObject::connect(archiveWriter.get(), &ArchiveWriter::problem, &PrintError);
+        QObject::connect(archiveWriter.get(), &ArchiveWriter::recovered, &PrintError);
+        if (const QString reason = archiveWriter->Start(); !reason.isEmpty()) {
+            PrintError(QStringLiteral("the archive cannot start: ") + reason);
+            return 1;
+        }
+        archiveFeed = std::make_unique<ArchiveFeed>(
+            [&](const QList<ArchiveFrame>& batch) { archiveWriter->Add(batch); });
+        QObject::connect(&client, &LiveKissClient::dataFrameReceived,
+                         [&](const QByteArray& frame, const QString& rxTime) {
+                             archiveFeed->AddLive(frame, rxTime);
+                         });
+    }
+
     const QString address = options.liveHost + u':' + QString::number(options.livePort);
     ReconnectDelay delay;
     QObject::connect(&client, &LiveKissClient::connected, [&] {
@@ -185,6 +212,13 @@ int RunLiveMode(const CliOptions& options) {
             answer.exec();
         }
         PrintError(forwarder->CountsText());
+    }
+    if (archiveWriter) {
+        archiveWriter->Finish();
+        PrintError(QStringLiteral("archive: %1 frames written, %2 wait in %3")
+                       .arg(archiveWriter->Written())
+                       .arg(archiveWriter->Waiting())
+                       .arg(archiveWriter->QueuePath()));
     }
     return 0;
 }

@@ -40,30 +40,33 @@ int BecomeHelper(const QString& name, std::vector<char*> arguments, const QStrin
 
 // The helper programs get the same arguments, and the file mode runs here.
 int Run(const orventa::CliOptions& options, std::vector<char*> arguments) {
+    // Once installed the helpers sit in another folder: the conf.ini the
+    // window would read is named here, where it is known, right after the
+    // program's name (before any "--").
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    QByteArray config;
+    if ((options.forward ||
+         ((options.archive || !options.rangeFrom.isEmpty()) && options.database.isEmpty())) &&
+        options.configFile.isEmpty()) {
+        config =
+            QFile::encodeName(orventa::FindConfigFile(orventa::UserStartupPlaces(programFolder)));
+        static char option[] = "--config";
+        if (!config.isEmpty()) {
+            arguments.insert(arguments.begin() + 1, {option, config.data()});
+        }
+    }
     if (options.UsesArchive()) {
         return BecomeHelper(QStringLiteral("orventa-decode-archive"), arguments,
                             QStringLiteral("archive"));
     }
     if (!options.liveHost.isEmpty() || options.forward) {
-        // Once installed the live program sits in another folder: the default
-        // log folder and the conf.ini the window would read are named here,
-        // where they are known, right after the program's name (before any "--").
-        const QString programFolder = QCoreApplication::applicationDirPath();
+        // The same for the default log folder.
         QByteArray logDir;
         if (!options.liveHost.isEmpty() && options.logDir.isEmpty()) {
             logDir = QFile::encodeName(
                 orventa::DefaultOutputFolder(programFolder, orventa::UserLogFolder()));
             static char option[] = "--log-dir";
             arguments.insert(arguments.begin() + 1, {option, logDir.data()});
-        }
-        QByteArray config;
-        if (options.forward && options.configFile.isEmpty()) {
-            config = QFile::encodeName(
-                orventa::FindConfigFile(orventa::UserStartupPlaces(programFolder)));
-            static char option[] = "--config";
-            if (!config.isEmpty()) {
-                arguments.insert(arguments.begin() + 1, {option, config.data()});
-            }
         }
         return BecomeHelper(QStringLiteral("orventa-decode-live"), arguments,
                             QStringLiteral("live mode"));

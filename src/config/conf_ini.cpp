@@ -105,6 +105,8 @@ void ApplySetting(const QString& key, const QString& value, Settings& settings, 
                     .arg(value)
                     .arg(settings.LogLimitMegabytes);
         }
+    } else if (key == u"ARCHIVE") {
+        settings.ArchiveText = value.isEmpty() ? QString() : value;
     } else if (key == u"SCREENSHOT") {
         window.SetCommand1Visible(value.toUpper() == u"YES");
     } else if (key.startsWith(u"SIDS_")) {

@@ -3,6 +3,7 @@
 #include <QString>
 #include <optional>
 
+#include "archive/archive_target.h"
 #include "forwarding/sids_station.h"
 
 namespace orventa {
@@ -25,6 +26,10 @@ struct Settings {
     // are valid.
     SidsKeys SidsKeyTexts;
     std::optional<SidsStation> Sids;
+    // The telemetry archive: the ARCHIVE key as written (null when absent),
+    // and where startup found the archive to be (nothing: it is off).
+    QString ArchiveText;
+    std::optional<ArchiveTarget> Archive;
 };
 
 }  // namespace orventa

@@ -41,6 +41,7 @@ StartupPlaces UserStartupPlaces(const QString& programFolder) {
         places.furtherConfigFiles << InstalledConfigFile();
     }
     places.picturesFolder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    places.archiveFile = DefaultArchivePath();
     return places;
 }
 
@@ -58,6 +59,7 @@ void RunStartup(const StartupPlaces& places, Settings& settings, MainWindowEleme
     settings = Settings{};
     const QString programImageFolder = WithSeparator(places.programFolder);
     settings.ImageFolder = programImageFolder;
+    settings.Archive = ParseArchiveSetting({}, places.archiveFile).target;
 
     QStringList status;
     const QString path = FindConfigFile(places);
@@ -78,6 +80,12 @@ void RunStartup(const StartupPlaces& places, Settings& settings, MainWindowEleme
         const SidsStationResult sids = ParseSidsKeys(settings.SidsKeyTexts);
         settings.Sids = sids.station;
         problems << sids.problems;
+        const ArchiveSetting archive =
+            ParseArchiveSetting(settings.ArchiveText, places.archiveFile);
+        settings.Archive = archive.target;
+        if (!archive.problem.isEmpty()) {
+            problems << archive.problem;
+        }
         status << (problems.isEmpty() ? QStringLiteral("Settings read from ") + path
                                       : path + QStringLiteral(": ") +
                                             problems.join(QStringLiteral("; ")));
@@ -97,7 +105,7 @@ void RunStartup(const StartupPlaces& places, Settings& settings, MainWindowEleme
 }
 
 void RunStartup(const QString& programFolder, Settings& settings, MainWindowElements& window) {
-    RunStartup(StartupPlaces{programFolder, {}, {}}, settings, window);
+    RunStartup(StartupPlaces{programFolder, {}, {}, {}}, settings, window);
 }
 
 }  // namespace orventa

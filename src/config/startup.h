@@ -20,12 +20,15 @@ struct StartupPlaces {
     // The screenshots' folder when the program's folder cannot be written
     // and conf.ini names none; empty for none.
     QString picturesFolder;
+    // The archive's SQLite file when conf.ini names no archive; empty: no
+    // archive then.
+    QString archiveFile;
 };
 
 // The places of this user on this machine: ~/.config/orventa-telemetry/conf.ini,
 // then each XDG system config folder (/etc/xdg/orventa-telemetry/conf.ini),
 // then the one the package installs if it is none of these; and the user's
-// pictures folder.
+// pictures folder; the archive in the user's data folder.
 StartupPlaces UserStartupPlaces(const QString& programFolder);
 
 // The conf.ini startup reads: the first of the places that exists; empty

@@ -83,11 +83,14 @@ class RecordStore {
     // The user's locale, whose decimal mark the two-decimal display texts take.
     QLocale DisplayLocale;
 
-    // Handed every data frame a source reads (a KISS log, a SatNOGS export,
-    // the TCP client): its bytes without KISS framing and command byte, and
-    // its reception time text. Set by whoever shares the frames onwards;
-    // empty when nobody does.
-    std::function<void(QByteArrayView frame, const QString& rxTime)> DataFrameTap;
+    // Handed every data frame a file import reads (a KISS log, a SatNOGS
+    // export): its bytes without KISS framing and command byte, its
+    // reception time text and where it was read. Set by whoever shares the
+    // frames onwards; empty when nobody does. The TCP client hands its
+    // frames on by a signal of its own.
+    enum class FrameOrigin { KissLog, SatnogsExport };
+    std::function<void(QByteArrayView frame, const QString& rxTime, FrameOrigin origin)>
+        DataFrameTap;
 };
 
 }  // namespace orventa

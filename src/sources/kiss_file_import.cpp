@@ -26,7 +26,9 @@ void DecodeKissStream(RecordStore& store, MainWindowElements& window, const QByt
             return;
         }
         if (store.DataFrameTap && frame.size() - 1 > kMaxIgnoredPayload && (frame[0] & 0x0F) == 0) {
-            store.DataFrameTap(frame.sliced(1), store.CurrentRxTime);  // a data frame
+            // a data frame
+            store.DataFrameTap(frame.sliced(1), store.CurrentRxTime,
+                               RecordStore::FrameOrigin::KissLog);
         }
         store.CurrentFrameHex.resize(0);  // keeps its buffer for the next frame
         if (window.KeepsDebugLines()) {   // its only reader

@@ -125,7 +125,8 @@ void DecodeCsvLine(RecordStore& store, MainWindowElements& window, QByteArrayVie
             PairByte(payload.sliced(at).first(std::min<qsizetype>(2, payload.size() - at)));
     }
     if (store.DataFrameTap) {
-        store.DataFrameTap(QByteArrayView(frame.data(), kBeaconFrameLength), store.CurrentRxTime);
+        store.DataFrameTap(QByteArrayView(frame.data(), kBeaconFrameLength), store.CurrentRxTime,
+                           RecordStore::FrameOrigin::SatnogsExport);
     }
     DecodeBeaconFrame(store, window, frame);
 }

@@ -21,6 +21,8 @@
 #include <QTabBar>
 #include <QTimer>
 
+#include "archive/archive_feed.h"
+#include "archive_range_dialog.h"
 #include "channel_chart_view.h"
 #include "config/program_info.h"
 #include "config/tlm_report.h"
@@ -99,6 +101,8 @@ Form1::Form1(RecordStore& store, Settings& settings, QWidget* parent)
       store_(store),
       settings_(settings) {
     setObjectName(QStringLiteral("Form1"));
+    qtRangeDialog_ = std::make_unique<QtArchiveRangeDialog>(this);
+    rangeDialog_ = qtRangeDialog_.get();
     setWindowTitle(QStringLiteral("ORVENTA Telemetry Decoder"));
     setWindowIcon(QIcon(QPixmap::fromImage(InfoPicture(QSize(64, 64)))));
     setFont(WindowFont());
@@ -302,6 +306,9 @@ void Form1::BuildMenus() {
     QAction* openCsv = file->addAction(QStringLiteral("Open SatNOGS CSV"));
     openCsv->setObjectName(QStringLiteral("MnuOpenServerLog"));
     connect(openCsv, &QAction::triggered, this, [this] { RunImport(SatnogsImportCommand()); });
+    QAction* fromArchive = file->addAction(QStringLiteral("Open from archive…"));
+    fromArchive->setObjectName(QStringLiteral("MnuOpenFromArchive"));
+    connect(fromArchive, &QAction::triggered, this, [this] { OpenFromArchive(); });
     QAction* exit = file->addAction(QStringLiteral("Exit"));
     exit->setObjectName(QStringLiteral("MenuFileExit"));
     connect(exit, &QAction::triggered, qApp, &QCoreApplication::quit);
@@ -346,10 +353,13 @@ void Form1::FitCounterWidth() {
 
 void Form1::RunImport(const ImportCommand& command) {
     RunImportCommand(store_, *this, openDialog_, command);
+    FlushArchiveFeed();
 }
 
 QList<FileFailure> Form1::ImportFilesAtStart(const QStringList& paths) {
-    return ImportNamedFiles(store_, *this, paths, true);
+    QList<FileFailure> failures = ImportNamedFiles(store_, *this, paths, true);
+    FlushArchiveFeed();
+    return failures;
 }
 
 }  // namespace orventa

@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QMainWindow>
 #include <array>
+#include <memory>
+#include <optional>
 
 #include "config/settings.h"
 #include "decoding/main_window_elements.h"
@@ -28,6 +30,10 @@ class QStackedWidget;
 namespace orventa {
 
 class SidsForwarder;
+class ArchiveWriter;
+class ArchiveFeed;
+class ArchiveRangeDialog;
+class QtArchiveRangeDialog;
 
 class ChannelChartView;
 class NavigatorBar;
@@ -43,6 +49,7 @@ class Form1 : public QMainWindow, public MainWindowElements {
     Q_OBJECT
   public:
     Form1(RecordStore& store, Settings& settings, QWidget* parent = nullptr);
+    ~Form1() override;
 
     // MainWindowElements
     int HScroll1Value() const override;
@@ -92,6 +99,16 @@ class Form1 : public QMainWindow, public MainWindowElements {
     // again, which it says once.
     void ShareLiveFrames(SidsForwarder& forwarder);
 
+    // The telemetry archive (nothing: it is off). With a writer, every data
+    // frame of the TCP client and of the imports goes to it; the status
+    // line says when the archive stops taking frames and when it takes
+    // them again. "Open from archive…" reads the target.
+    void UseArchive(const std::optional<ArchiveTarget>& target, ArchiveWriter* writer,
+                    const QString& station);
+    // The dialog "Open from archive…" asks for its range with (tests).
+    void SetArchiveRangeDialog(ArchiveRangeDialog& dialog);
+    void OpenFromArchive();
+
   protected:
     void SetHScroll1Max(int n) override;
     void closeEvent(QCloseEvent* event) override;
@@ -109,6 +126,7 @@ class Form1 : public QMainWindow, public MainWindowElements {
     void FitCounterWidth();
     void UpdateValueToolTip(int channel);
     void RunImport(const ImportCommand& command);
+    void FlushArchiveFeed();
 
     RecordStore& store_;
     Settings& settings_;
@@ -120,6 +138,10 @@ class Form1 : public QMainWindow, public MainWindowElements {
     QFrame* shape10_ = nullptr;
     // While forwarding does not work: why, said before every status.
     QString forwardingNote_;
+    std::optional<ArchiveTarget> archiveTarget_;
+    std::unique_ptr<ArchiveFeed> archiveFeed_;
+    std::unique_ptr<QtArchiveRangeDialog> qtRangeDialog_;
+    ArchiveRangeDialog* rangeDialog_ = nullptr;
     QLabel* label2_ = nullptr;
     QLabel* label5_ = nullptr;
     QWidget* sstab1_ = nullptr;

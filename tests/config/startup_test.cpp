@@ -98,7 +98,7 @@ TEST_F(StartupTest, ReadsTheFirstConfIniOfTheProgramFolderTheUsersAndTheSystems)
     const QString program = dir_.filePath(QStringLiteral("bin"));
     const QString user = dir_.filePath(QStringLiteral("home/conf.ini"));
     const QString system = dir_.filePath(QStringLiteral("etc/conf.ini"));
-    const StartupPlaces places{program, {user, system}, {}};
+    const StartupPlaces places{program, {user, system}, {}, {}};
     const auto write = [](const QString& path, const QByteArray& host) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
         QFile file(path);
@@ -162,7 +162,7 @@ TEST_F(StartupTest, ConfIniThatCannotBeReadIsNamedAndNotPassedOver) {
         [&] {
             Settings settings;
             RecordingWindow window;
-            RunStartup(StartupPlaces{Folder(), {user}, {}}, settings, window);
+            RunStartup(StartupPlaces{Folder(), {user}, {}, {}}, settings, window);
             return settings.RemoteHost + u'|' + window.statusText;
         },
         true);
@@ -201,7 +201,7 @@ TEST_F(StartupTest, ScreenshotsGoToThePicturesWhenTheProgramFolderCannotBeWritte
         file.close();
         Settings settings;
         RecordingWindow window;
-        RunStartup(StartupPlaces{c.programFolder, {user}, pictures}, settings, window);
+        RunStartup(StartupPlaces{c.programFolder, {user}, pictures, {}}, settings, window);
         EXPECT_EQ(settings.ImageFolder, c.imageFolder);
         EXPECT_EQ(window.statusText.contains(QStringLiteral("screenshots go to ") + pictures + u'/'),
                   c.said)

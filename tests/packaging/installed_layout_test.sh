@@ -89,6 +89,8 @@ grep -q -x -F "screenshots: $home/Pictures/" <<<"$paths" ||
   fail "the window's screenshots do not go to the pictures folder: $paths"
 grep -q -x -F "daily log: $home/.local/share/orventa-telemetry" <<<"$paths" ||
   fail "the window's daily log does not go to the user's data folder: $paths"
+grep -q -x -F "archive: the SQLite file $home/.local/share/orventa-telemetry/archive.sqlite" \
+  <<<"$paths" || fail "the window's archive is not in the user's data folder: $paths"
 # A user's own conf.ini comes before the system's.
 mkdir -p "$home/.config/orventa-telemetry"
 printf 'TCP_SERVER=mine\r\n' >"$home/.config/orventa-telemetry/conf.ini"

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace orventa {
+
+// One received frame on its way into the archive.
+struct ArchiveFrame {
+    QByteArray bytes;          // without KISS framing and command byte
+    QString rxTime;            // "YYYY-MM-DD HH:MM:SS.mmm", UTC
+    bool wholeSecond = false;  // the time was known to the second only
+    QString source;            // "live", "kiss" or "satnogs"
+    QString station;           // the receiving station, empty when unknown
+};
+
+}  // namespace orventa

@@ -1,0 +1,239 @@
+#include "archive_writer.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
+#include "archive_import.h"
+
+namespace orventa {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+}  // namespace
+
+QString UserArchiveQueuePath() {
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+        .filePath(QStringLiteral("orventa-telemetry/archive-queue"));
+}
+
+ArchiveWriter::ArchiveWriter(ArchiveTarget target, QString queuePath, QObject* parent)
+    : QObject(parent),
+      target_(std::move(target)),
+      queuePath_(std::move(queuePath)),
+      queue_(queuePath_),
+      lock_(queuePath_ + QStringLiteral(".lock")) {
+    lock_.setStaleLockTime(0);  // a lock outlives only its process
+}
+
+ArchiveWriter::~ArchiveWriter() {
+    Finish();
+}
+
+void ArchiveWriter::SetRetryDelays(int firstMs, int longestMs) {
+    firstRetryMs_ = firstMs;
+    longestRetryMs_ = longestMs;
+}
+
+QString ArchiveWriter::Start() {
+    if (started_) {
+        return {};
+    }
+    QDir().mkpath(QFileInfo(queuePath_).absolutePath());
+    if (!lock_.tryLock(0)) {
+        qint64 pid = 0;
+        QString host, app;
+        lock_.getLockInfo(&pid, &host, &app);
+        return QStringLiteral("%1 is in use by another program (process %2)")
+            .arg(queuePath_)
+            .arg(pid);
+    }
+    if (QString reason = queue_.Open(); !reason.isEmpty()) {
+        lock_.unlock();
+        return reason;
+    }
+    waiting_ = queue_.Pending().size();
+    started_ = true;
+    thread_ = std::thread([this] { Run(); });
+    return {};
+}
+
+void ArchiveWriter::Add(const ArchiveFrame& frame) {
+    Add(QList<ArchiveFrame>{frame});
+}
+
+void ArchiveWriter::Add(const QList<ArchiveFrame>& frames) {
+    if (frames.isEmpty() || !started_) {
+        return;  // a writer that could not start has said so
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        incoming_ += frames;
+        waiting_ += frames.size();
+    }
+    wake_.notify_one();
+}
+
+bool ArchiveWriter::WaitUntilSettled(int msecs) {
+    std::unique_lock lock(mutex_);
+    return settled_.wait_for(lock, std::chrono::milliseconds(msecs),
+                             [this] { return !started_ || (incoming_.isEmpty() && !holding_); });
+}
+
+void ArchiveWriter::Finish() {
+    if (!started_) {
+        return;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    started_ = false;
+    lock_.unlock();
+}
+
+void ArchiveWriter::Keep(QString& reason) {
+    if (held_.isEmpty()) {
+        return;
+    }
+    const QString kept = queue_.Append(held_);
+    if (kept.isEmpty()) {
+        held_.clear();
+        reason += QStringLiteral("; frames wait in ") + queuePath_;
+    } else {
+        reason += QStringLiteral("; frames wait in memory, since the queue fails too: ") + kept;
+    }
+}
+
+bool ArchiveWriter::WriteAll(QString& reason) {
+    if (!archive_->IsOpen()) {
+        if (const QString why = archive_->Open(target_); !why.isEmpty()) {
+            reason = why;
+            return false;
+        }
+    }
+    const auto write = [&](const QList<ArchiveFrame>& frames) {
+        const int added = archive_->AddFrames(frames);
+        if (added < 0) {
+            reason = archive_->Error();
+            // A lost connection is made anew on the next try.
+            archive_->Close();
+            return false;
+        }
+        return true;
+    };
+    while (!queue_.Pending().isEmpty()) {
+        const QList<ArchiveFrame> part = queue_.Pending().first(
+            std::min<qsizetype>(queue_.Pending().size(), kArchiveBatch));
+        if (!write(part)) {
+            return false;
+        }
+        written_ += part.size();
+        waiting_ -= part.size();
+        queue_.Archived(part.size());
+        emit archived(static_cast<int>(part.size()));
+    }
+    while (!held_.isEmpty()) {
+        const qsizetype n = std::min<qsizetype>(held_.size(), kArchiveBatch);
+        if (!write(held_.first(n))) {
+            return false;
+        }
+        held_.remove(0, n);
+        written_ += n;
+        waiting_ -= n;
+        emit archived(static_cast<int>(n));
+    }
+    return true;
+}
+
+void ArchiveWriter::Run() {
+    TelemetryArchive archive;
+    archive_ = &archive;
+    int delayMs = firstRetryMs_;
+    Clock::time_point retryAt = Clock::now();
+    const auto failed = [&](const QString& reason) {
+        if (!failing_) {
+            failing_ = true;
+            emit problem(QStringLiteral("Archive: %1 cannot take frames (%2)")
+                             .arg(target_.Describe(), reason));
+        }
+        retryAt = Clock::now() + std::chrono::milliseconds(delayMs);
+        delayMs = std::min(2 * delayMs, longestRetryMs_);
+    };
+    // A database that cannot be reached is said at the start, not only
+    // with the first frame.
+    if (queue_.Pending().isEmpty()) {
+        if (const QString reason = archive.Open(target_); !reason.isEmpty()) {
+            failed(reason);
+        }
+    }
+    for (;;) {
+        bool stopping = false;
+        {
+            std::unique_lock lock(mutex_);
+            holding_ = !held_.isEmpty();
+            if (!holding_) {
+                settled_.notify_all();
+            }
+            const bool backlog = !queue_.Pending().isEmpty() || !held_.isEmpty();
+            const auto ready = [&] {
+                return stop_ || !incoming_.isEmpty() ||
+                       (backlog && (!failing_ || Clock::now() >= retryAt));
+            };
+            if (backlog && failing_) {
+                wake_.wait_until(lock, retryAt, ready);
+            } else {
+                wake_.wait(lock, ready);
+            }
+            held_ += std::exchange(incoming_, {});
+            holding_ = !held_.isEmpty();
+            stopping = stop_;
+        }
+        const bool backlog = !held_.isEmpty() || !queue_.Pending().isEmpty();
+        if (failing_ && (stopping || Clock::now() < retryAt)) {
+            // The database failed a moment ago (or the program ends while it
+            // fails): the new frames wait safely until the next try.
+            QString ignored;
+            Keep(ignored);
+            if (stopping) {
+                break;
+            }
+            continue;
+        }
+        if (stopping && !backlog) {
+            break;
+        }
+        QString reason;
+        if (WriteAll(reason)) {
+            if (failing_) {
+                failing_ = false;
+                emit recovered(QStringLiteral("The archive works again: %1 takes frames, and "
+                                              "none waits")
+                                   .arg(target_.Describe()));
+            }
+            delayMs = firstRetryMs_;
+        } else {
+            Keep(reason);
+            failed(reason);
+        }
+        if (stopping) {
+            break;
+        }
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        holding_ = !held_.isEmpty();
+        settled_.notify_all();
+    }
+    archive.Close();
+    archive_ = nullptr;
+}
+
+}  // namespace orventa

@@ -1,0 +1,65 @@
+// The window's side of the telemetry archive: the frames of the TCP client
+// and of every import go to the writer; "Open from archive…" loads a time
+// range back into the store.
+
+#include "form1.h"
+
+#include "archive/archive_feed.h"
+#include "archive/archive_load.h"
+#include "archive/archive_writer.h"
+#include "archive_range_dialog.h"
+#include "sources/live_client.h"
+
+namespace orventa {
+
+Form1::~Form1() {
+    store_.DataFrameTap = nullptr;  // it feeds this window's archive feed
+}
+
+void Form1::UseArchive(const std::optional<ArchiveTarget>& target, ArchiveWriter* writer,
+                       const QString& station) {
+    archiveTarget_ = target;
+    if (writer == nullptr) {
+        return;
+    }
+    archiveFeed_ = std::make_unique<ArchiveFeed>(
+        [writer](const QList<ArchiveFrame>& batch) { writer->Add(batch); }, station);
+    archiveFeed_->TapImports(store_);
+    connect(winsock1_, &LiveKissClient::dataFrameReceived, this,
+            [this](const QByteArray& frame, const QString& rxTime) {
+                archiveFeed_->AddLive(frame, rxTime);
+            });
+    // Said once when the archive stops taking frames, once when it takes
+    // them again.
+    connect(writer, &ArchiveWriter::problem, this, &Form1::ShowStatus);
+    connect(writer, &ArchiveWriter::recovered, this, &Form1::ShowStatus);
+}
+
+void Form1::SetArchiveRangeDialog(ArchiveRangeDialog& dialog) {
+    rangeDialog_ = &dialog;
+}
+
+void Form1::FlushArchiveFeed() {
+    if (archiveFeed_) {
+        archiveFeed_->Flush();
+    }
+}
+
+void Form1::OpenFromArchive() {
+    if (!archiveTarget_) {
+        ShowStatus(QStringLiteral("The archive is off (ARCHIVE=off in conf.ini)"));
+        return;
+    }
+    const std::optional<ArchiveRange> range = rangeDialog_->AskRange();
+    if (!range) {
+        return;
+    }
+    TelemetryArchive archive;
+    if (const QString reason = archive.Open(*archiveTarget_, false); !reason.isEmpty()) {
+        ShowStatus(QStringLiteral("The archive cannot be opened: ") + reason);
+        return;
+    }
+    LoadArchiveRange(store_, *this, archive, range->from, range->to);
+}
+
+}  // namespace orventa
