@@ -1,6 +1,7 @@
 #include "archive_target.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QUrl>
 #include <QUrlQuery>
@@ -9,12 +10,15 @@ namespace orventa {
 
 namespace {
 
-// The value as it may be shown: a URL without its password.
-QString Shown(const QString& value) {
-    const QUrl url(value);
-    return url.isValid() && !url.password().isEmpty()
-               ? url.toDisplayString(QUrl::RemovePassword)
-               : value;
+// The value as it may be shown: without a password, also where the URL is
+// broken elsewhere or gives it as a parameter.
+QString Shown(QString value) {
+    static const QRegularExpression userPassword(QStringLiteral("(://[^/@:?#]*):[^/?#]*@"));
+    static const QRegularExpression passwordParameter(
+        QStringLiteral("([?&]password=)[^&#]*"), QRegularExpression::CaseInsensitiveOption);
+    value.replace(userPassword, QStringLiteral("\\1:…@"));
+    value.replace(passwordParameter, QStringLiteral("\\1…"));
+    return value;
 }
 
 }  // namespace
@@ -76,7 +80,8 @@ ArchiveSetting ParseArchiveSetting(const QString& value, const QString& defaultP
     if (!url.isValid() || (url.scheme() != u"postgresql" && url.scheme() != u"postgres")) {
         return refuse(QStringLiteral("is neither off, sqlite:PATH nor postgresql://…"));
     }
-    if (!url.password().isEmpty()) {
+    if (!url.password().isEmpty() ||
+        QUrlQuery(url).hasQueryItem(QStringLiteral("password"))) {
         return refuse(QStringLiteral(
             "holds a password, which does not belong in conf.ini: put it in ~/.pgpass or "
             "PGPASSWORD"));

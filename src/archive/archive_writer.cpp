@@ -48,10 +48,15 @@ QString ArchiveWriter::Start() {
     if (!lock_.tryLock(0)) {
         qint64 pid = 0;
         QString host, app;
-        lock_.getLockInfo(&pid, &host, &app);
-        return QStringLiteral("%1 is in use by another program (process %2)")
-            .arg(queuePath_)
-            .arg(pid);
+        if (lock_.error() == QLockFile::LockFailedError && lock_.getLockInfo(&pid, &host, &app)) {
+            return QStringLiteral("%1 is in use by another program (process %2)")
+                .arg(queuePath_)
+                .arg(pid);
+        }
+        return QStringLiteral("%1.lock cannot be made: %2")
+            .arg(queuePath_,
+                 lock_.error() == QLockFile::PermissionError ? QStringLiteral("permission denied")
+                                                             : QStringLiteral("unknown error"));
     }
     if (QString reason = queue_.Open(); !reason.isEmpty()) {
         lock_.unlock();
@@ -135,9 +140,14 @@ bool ArchiveWriter::WriteAll(QString& reason) {
         if (!write(part)) {
             return false;
         }
+        // Until the queue has noted them they stay in it, and are written
+        // again on the next try, which adds nothing.
+        if (const QString why = queue_.Archived(part.size()); !why.isEmpty()) {
+            reason = QStringLiteral("the queue cannot note the frames written: ") + why;
+            return false;
+        }
         written_ += part.size();
         waiting_ -= part.size();
-        queue_.Archived(part.size());
         emit archived(static_cast<int>(part.size()));
     }
     while (!held_.isEmpty()) {
@@ -161,7 +171,7 @@ void ArchiveWriter::Run() {
     const auto failed = [&](const QString& reason) {
         if (!failing_) {
             failing_ = true;
-            emit problem(QStringLiteral("Archive: %1 cannot take frames (%2)")
+            emit problem(QStringLiteral("The archive cannot take frames (%1): %2")
                              .arg(target_.Describe(), reason));
         }
         retryAt = Clock::now() + std::chrono::milliseconds(delayMs);

@@ -20,7 +20,8 @@ namespace {
 constexpr std::size_t kSliceSize = 1 << 16;
 
 QString Reason(const QSqlError& error) {
-    const QString text = error.text().trimmed();
+    // One line for the status line: libpq's texts span several.
+    const QString text = error.text().simplified();
     return text.isEmpty() ? QStringLiteral("unknown database error") : text;
 }
 

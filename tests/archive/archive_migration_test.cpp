@@ -1,0 +1,241 @@
+// An archive of an older schema (a committed dump of schema version 1) is
+// brought up to date when opened for writing and keeps what it holds; one
+// of a newer schema is left alone.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <atomic>
+#include <ostream>
+
+#include "archive/archive_import.h"
+#include "archive/telemetry_archive.h"
+
+// Readable failure messages for the Qt types these tests compare. Every
+// file of this test program sees the same printers (they are defined in
+// archive_target_test.cpp), so that gtest's printer of a type is one.
+void PrintTo(const QString& text, std::ostream* out);
+void PrintTo(const QByteArray& bytes, std::ostream* out);
+void PrintTo(const QStringList& texts, std::ostream* out);
+
+namespace orventa {
+namespace {
+
+const QString kFixture = QStringLiteral(ORVENTA_TEST_DATA_DIR "/archive-schema-v1.sql");
+const QString kSampleLog = QStringLiteral(ORVENTA_EXAMPLES_DIR "/orventa-sample.kss");
+const QString kSampleExport = QStringLiteral(ORVENTA_EXAMPLES_DIR "/orventa-sample-satnogs.csv");
+
+// The fixture's frames in time order: seven of the sample's KISS log, then
+// the last two of its SatNOGS export.
+const QString kFixtureTimes = QStringLiteral(
+    "2026-06-21 00:02:17.350,2026-06-21 00:07:17.387,2026-06-21 00:12:17.424,"
+    "2026-06-21 00:17:17.378,2026-06-21 00:22:17.415,2026-06-21 00:27:17.369,"
+    "2026-06-21 00:32:17.406,2026-06-21 23:52:17.000,2026-06-21 23:57:17.000");
+const QString kFixtureSources =
+    QStringLiteral("kiss,kiss,kiss,kiss,kiss,kiss,kiss,satnogs,satnogs");
+
+QByteArray FixtureText() {
+    QFile file(kFixture);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << kFixture.toStdString();
+    return file.readAll();
+}
+
+// Runs statements on a connection of the test's own, opened and closed
+// around them; the first value of the last one, or "(failed: …)".
+QString Run(const QString& path, const QStringList& statements) {
+    static std::atomic<int> next{0};
+    const QString name = QStringLiteral("migration-test-%1").arg(next++);
+    QString value;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            value = QStringLiteral("(failed: ") + db.lastError().text() + u')';
+        }
+        for (const QString& statement : statements) {
+            if (!db.isOpen()) {
+                break;
+            }
+            QSqlQuery query(db);
+            if (!query.exec(statement)) {
+                value = QStringLiteral("(failed: %1: %2)")
+                            .arg(statement.left(60), query.lastError().text());
+                break;
+            }
+            value = query.next() ? query.value(0).toString() : QString();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return value;
+}
+
+QString Ask(const QString& path, const QString& statement) {
+    return Run(path, {statement});
+}
+
+// A new SQLite file made from the fixture's statements, one a line.
+QString LoadFixture(const QTemporaryDir& dir) {
+    const QString path = dir.filePath(QStringLiteral("archive.sqlite"));
+    QStringList statements;
+    for (const QByteArray& line : FixtureText().split('\n')) {
+        if (!line.trimmed().isEmpty()) {
+            statements << QString::fromUtf8(line);
+        }
+    }
+    EXPECT_EQ(statements.size(), 128);
+    EXPECT_EQ(Run(path, statements + QStringList{QStringLiteral("SELECT count(*) FROM frames")}),
+              QStringLiteral("9"));
+    return path;
+}
+
+// The fixture's frames as they were offered to the archive.
+QList<ArchiveFrame> FixtureFrames() {
+    static const QRegularExpression insert(
+        QStringLiteral(
+            R"(^INSERT INTO frames VALUES\(\d+,'([^']+)',NULL,'(\w+)',X'([0-9a-f]+)'\);$)"),
+        QRegularExpression::MultilineOption);
+    QList<ArchiveFrame> frames;
+    for (const auto& match : insert.globalMatch(QString::fromLatin1(FixtureText()))) {
+        const QString source = match.captured(2);
+        frames.append({QByteArray::fromHex(match.captured(3).toLatin1()), match.captured(1),
+                       source == u"satnogs", source, QString()});
+    }
+    return frames;
+}
+
+const QString kTimes = QStringLiteral(
+    "SELECT group_concat(rx_time, ',') FROM (SELECT rx_time FROM frames ORDER BY rx_time)");
+const QString kViews = QStringLiteral(
+    "SELECT count(*) FROM sqlite_master WHERE type = 'view' AND "
+    "name = 'beacon_view'");
+
+TEST(ArchiveMigrationTest, Version1IsBroughtUpToDateAndKeepsItsFrames) {
+    QTemporaryDir dir;
+    const QString path = LoadFixture(dir);
+    const QList<ArchiveFrame> frames = FixtureFrames();
+    ASSERT_EQ(frames.size(), 9);
+
+    TelemetryArchive archive;
+    ASSERT_EQ(archive.Open(path), QString());
+    EXPECT_EQ(archive.SchemaVersion(), 2);
+    EXPECT_EQ(Ask(path, QStringLiteral("SELECT group_concat(version) FROM schema_version")),
+              QStringLiteral("2"));
+    EXPECT_EQ(Ask(path, kTimes), kFixtureTimes);
+    EXPECT_EQ(Ask(path, QStringLiteral("SELECT group_concat(rx_time, ',') FROM (SELECT b.rx_time "
+                                       "FROM beacons b JOIN frames f ON f.id = b.frame_id "
+                                       "AND f.rx_time = b.rx_time ORDER BY b.rx_time)")),
+              kFixtureTimes);
+    EXPECT_EQ(Ask(path, QStringLiteral("SELECT count(*) FROM channels")), QStringLiteral("101"));
+
+    // The view: each beacon with its station and source, for dashboards.
+    EXPECT_EQ(Ask(path, kViews), QStringLiteral("1"));
+    EXPECT_EQ(Ask(path, QStringLiteral("SELECT count(*) FROM beacon_view")), QStringLiteral("9"));
+    EXPECT_EQ(Ask(path, QStringLiteral("SELECT group_concat(source, ',') FROM (SELECT source "
+                                       "FROM beacon_view ORDER BY time)")),
+              kFixtureSources);
+    EXPECT_EQ(Ask(path, QStringLiteral("SELECT group_concat(time, ',') FROM (SELECT time "
+                                       "FROM beacon_view ORDER BY time)")),
+              kFixtureTimes);
+    EXPECT_EQ(Ask(path, QStringLiteral("SELECT count(*) FROM beacon_view WHERE station IS NULL")),
+              QStringLiteral("9"));
+    // The dump's values of the first beacon: SW Mode 3, Last Reset Reason 128.
+    EXPECT_EQ(Ask(path, QStringLiteral("SELECT c000_sw_mode || ' ' || c001_last_reset_reason FROM "
+                                       "beacon_view WHERE time = '2026-06-21 00:02:17.350'")),
+              QStringLiteral("3.0 128.0"));
+
+    // The same receptions again add nothing; the rest of the sample's day is new.
+    EXPECT_EQ(archive.AddFrames(frames), 0) << archive.Error().toStdString();
+    const ArchiveImportResult log = ArchiveFiles(archive, {kSampleLog});
+    EXPECT_EQ(log.read, 288);
+    EXPECT_EQ(log.added, 288 - 9);
+    EXPECT_EQ(ArchiveFiles(archive, {kSampleExport}).added, 0);
+    EXPECT_EQ(Ask(path, QStringLiteral("SELECT count(*) FROM beacon_view")), QStringLiteral("288"));
+    archive.Close();
+
+    // Opened again, the archive is up to date and can be read.
+    TelemetryArchive reader;
+    ASSERT_EQ(reader.Open(path, false), QString());
+    EXPECT_EQ(reader.SchemaVersion(), 2);
+}
+
+// A reader does not change the file: it says what it needs, and the file
+// stays at its version until a writer opens it.
+TEST(ArchiveMigrationTest, ReaderOfVersion1SaysItNeedsTheNewerSchema) {
+    QTemporaryDir dir;
+    const QString path = LoadFixture(dir);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+
+    TelemetryArchive reader;
+    const QString refused = reader.Open(path, false);
+    EXPECT_TRUE(refused.contains(path)) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("schema version 2"))) << refused.toStdString();
+    EXPECT_FALSE(reader.IsOpen());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+    file.close();
+
+    TelemetryArchive writer;
+    ASSERT_EQ(writer.Open(path), QString());
+    writer.Close();
+    EXPECT_EQ(reader.Open(path, false), QString());
+    EXPECT_EQ(reader.SchemaVersion(), 2);
+}
+
+// An archive written by a later version of the program is not touched, to
+// read or to write.
+TEST(ArchiveMigrationTest, NewerSchemaIsRefused) {
+    for (const bool forWriting : {true, false}) {
+        SCOPED_TRACE(forWriting ? "for writing" : "for reading");
+        QTemporaryDir dir;
+        const QString path = LoadFixture(dir);
+        ASSERT_EQ(Ask(path, QStringLiteral("UPDATE schema_version SET version = 99")), QString());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray before = file.readAll();
+        file.close();
+
+        TelemetryArchive archive;
+        const QString refused = archive.Open(path, forWriting);
+        EXPECT_TRUE(refused.contains(QStringLiteral("99"))) << refused.toStdString();
+        EXPECT_TRUE(refused.contains(path)) << refused.toStdString();
+        EXPECT_FALSE(archive.IsOpen());
+        EXPECT_EQ(archive.AddFrames(FixtureFrames()), -1);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), before);
+    }
+}
+
+// A step that fails is undone whole: the archive stays at version 1 with
+// its frames, and the next start tries again.
+TEST(ArchiveMigrationTest, FailedStepLeavesVersion1AsItWas) {
+    QTemporaryDir dir;
+    const QString path = LoadFixture(dir);
+    // A table of the view's name, made by somebody else.
+    ASSERT_EQ(Ask(path, QStringLiteral("CREATE TABLE beacon_view (note TEXT)")), QString());
+
+    TelemetryArchive archive;
+    EXPECT_NE(archive.Open(path), QString());
+    EXPECT_FALSE(archive.IsOpen());
+    EXPECT_EQ(Ask(path, QStringLiteral("SELECT group_concat(version) FROM schema_version")),
+              QStringLiteral("1"));
+    EXPECT_EQ(Ask(path, kTimes), kFixtureTimes);
+    EXPECT_EQ(Ask(path, QStringLiteral("SELECT count(*) FROM beacons")), QStringLiteral("9"));
+
+    ASSERT_EQ(Ask(path, QStringLiteral("DROP TABLE beacon_view")), QString());
+    EXPECT_EQ(archive.Open(path), QString());
+    EXPECT_EQ(archive.SchemaVersion(), 2);
+}
+
+}  // namespace
+}  // namespace orventa
