@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 
 #include "cli/decode_run.h"
+#include "support/frames.h"
+#include "support/known_beacon.h"
 
 namespace orventa {
 namespace {
@@ -204,6 +206,36 @@ TEST(OrventaDecodeArchiveTest, DecoderNeedsNoQtSql) {
     const QByteArray needed = readelf.readAllStandardOutput();
     ASSERT_TRUE(needed.contains("libQt6Core.so")) << needed.toStdString();
     EXPECT_FALSE(needed.contains("libQt6Sql")) << needed.toStdString();
+}
+
+// Live frames go into the archive as they arrive; the daily log that the
+// same run wrote of them, archived afterwards, adds nothing.
+TEST(OrventaDecodeArchiveTest, LiveFramesAndTheirLogAreArchivedOnce) {
+    QTemporaryDir dir;
+    QProcessEnvironment env = testing::EnvironmentWithLocale(QStringLiteral("C"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    const QString logs = dir.filePath(QStringLiteral("logs"));
+    testing::LiveDecoder decoder(
+        Db(dir) + QStringList{QStringLiteral("--archive"), QStringLiteral("--log-dir"), logs},
+        env);
+    QTcpSocket* peer = decoder.Accept();
+    ASSERT_NE(peer, nullptr) << decoder.err.toStdString();
+    testing::LiveDecoder::Send(peer, testing::KissDataFrame(testing::KnownBeacon(1)) +
+                                         testing::KissDataFrame(testing::KnownBeacon(2)) +
+                                         testing::KissDataFrame(testing::KnownBeacon(3)));
+    ASSERT_TRUE(decoder.WaitForRows(3)) << decoder.err.toStdString();
+    EXPECT_EQ(decoder.Stop(), 0);
+    EXPECT_TRUE(decoder.err.contains("orventa-decode: archive: 3 frames written, 0 wait in " +
+                                     QFile::encodeName(dir.filePath(
+                                         QStringLiteral("data/orventa-telemetry/archive-queue")))))
+        << decoder.err.toStdString();
+
+    const QStringList logged = QDir(logs).entryList({QStringLiteral("*_orventa.kss")});
+    ASSERT_EQ(logged.size(), 1);
+    const DecodeRun again = Decode(
+        Db(dir) + QStringList{QStringLiteral("--archive"), QDir(logs).filePath(logged[0])});
+    ASSERT_EQ(again.exitCode, 0) << again.err.toStdString();
+    EXPECT_EQ(LastLine(again.err), "orventa-decode: 3 frames read, 0 new");
 }
 
 }  // namespace
