@@ -42,6 +42,10 @@ tail -1 "$data/time.txt"
 
 echo
 echo "== the window (offscreen): start until painted, empty and with the 10,000-frame log"
+# As the program does, the window archives the log it opens: here into an
+# archive that already holds it, as when a log is opened again.
+export ORVENTA_ARCHIVE_DB="$data/window-archive.sqlite"
+"$bin/orventa-decode" --archive "$data/log.kss" --db "$ORVENTA_ARCHIVE_DB" 2>/dev/null
 QT_QPA_PLATFORM=offscreen "$bin/orventa_paired_timing" "$runs" \
   "empty window, painted=$bin/orventa_window_start" \
   "window with the log, painted=$bin/orventa_window_start $data/log.kss"
@@ -49,6 +53,7 @@ for _ in 1 2 3 4 5; do
   QT_QPA_PLATFORM=offscreen "$bin/orventa_window_start" --click "$data/log.kss" 2>&1 |
     grep 'first click'
 done
+unset ORVENTA_ARCHIVE_DB
 
 echo
 echo "== in process"
@@ -56,3 +61,30 @@ echo "== in process"
 "$bin/orventa_live_bench" --benchmark_min_time=0.5
 QT_QPA_PLATFORM=offscreen "$bin/orventa_chart_bench" --benchmark_min_time=0.5
 QT_QPA_PLATFORM=offscreen "$bin/orventa_window_bench" --benchmark_min_time=0.5
+
+echo
+echo "== the archive: the 10,000-frame KISS log into a new SQLite file (goal: under 1 s)," \
+  "and once more into the full archive (nothing new); then a year of one channel read back"
+# Each run of the first archives into a file it has just removed. The
+# progress on standard error goes to a file, shown when a run fails.
+cat > "$data/archive-new.sh" <<END
+rm -f "$data/new.sqlite" "$data/new.sqlite-journal"
+exec "$bin/orventa-decode" --archive "$data/log.kss" --db "$data/new.sqlite" 2>>"$data/archive.err"
+END
+cat > "$data/archive-again.sh" <<END
+exec "$bin/orventa-decode" --archive "$data/log.kss" --db "$data/full.sqlite" 2>>"$data/archive.err"
+END
+cat > "$data/floor.sh" <<END
+exec "$bin/orventa_qt_floor"
+END
+"$bin/orventa-decode" --archive "$data/log.kss" --db "$data/full.sqlite" 2>"$data/archive.err" ||
+  { cat "$data/archive.err"; exit 1; }
+"$bin/orventa_paired_timing" "$runs" \
+  "Qt Core program, start and end=$bin/orventa_qt_floor" \
+  "the same through sh=sh $data/floor.sh" \
+  "archive the log into a new file=sh $data/archive-new.sh" \
+  "archive it into the full archive=sh $data/archive-again.sh" ||
+  { tail -20 "$data/archive.err"; exit 1; }
+# The 500,000-beacon archive is built once (about half a minute); set
+# ORVENTA_BENCH_CACHE to a folder to keep it for later runs.
+"$bin/orventa_archive_bench"

@@ -2,6 +2,9 @@
 // steps as orventa-telemetry (startup, the window shown, the files of the
 // command line imported), ending the process as soon as the window has been
 // painted with the data, so that timing the whole process times the start.
+// As the program does, it archives what it imports, on the archive's own
+// thread, into $ORVENTA_ARCHIVE_DB (an SQLite file; without it the archive
+// is off).
 //
 //   orventa_window_start [--click] [FILE...]
 //
@@ -16,7 +19,9 @@
 #include <QElapsedTimer>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 
+#include "archive/archive_writer.h"
 #include "config/settings.h"
 #include "config/startup.h"
 #include "decoding/record_store.h"
@@ -57,6 +62,18 @@ int main(int argc, char* argv[]) {
     orventa::Settings settings;
     orventa::Form1 window(store, settings);
     orventa::RunStartup(QCoreApplication::applicationDirPath(), settings, window);
+    std::unique_ptr<orventa::ArchiveWriter> archiveWriter;
+    if (const QString db = qEnvironmentVariable("ORVENTA_ARCHIVE_DB"); !db.isEmpty()) {
+        orventa::ArchiveTarget target;
+        target.path = db;
+        archiveWriter =
+            std::make_unique<orventa::ArchiveWriter>(target, db + QStringLiteral("-queue"));
+        window.UseArchive(target, archiveWriter.get(), {});
+        if (const QString problem = archiveWriter->Start(); !problem.isEmpty()) {
+            std::fprintf(stderr, "the archive cannot start: %s\n", qPrintable(problem));
+            return 1;
+        }
+    }
     // The chart stands for the data: its paint comes with the window's.
     auto* chart = window.findChild<QWidget*>(QStringLiteral("MSChart1"));
     QElapsedTimer clickTimer;

@@ -5,6 +5,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSet>
 #include <QVariant>
 #include <atomic>
 #include <string>
@@ -37,6 +38,21 @@ QString ChannelColumns() {
         columns << TelemetryArchive::ChannelColumn(ch);
     }
     return columns.join(QStringLiteral(", "));
+}
+
+// The hour of the archive's time text: "YYYY-MM-DD HH" and ":00:00.000".
+QString HourOf(const QString& time) {
+    return time.left(13) + QStringLiteral(":00:00.000");
+}
+
+// The rows of beacon_hours made of the beacons (a WHERE or GROUP BY follows).
+QString HourMeans() {
+    QString select = QStringLiteral(
+        "SELECT substr(rx_time, 1, 13) || ':00:00.000', count(*)");
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        select += QStringLiteral(", avg(%1)").arg(TelemetryArchive::ChannelColumn(ch));
+    }
+    return select + QStringLiteral(" FROM beacons");
 }
 
 // The channels of a beacon frame, or false for any other frame.
@@ -150,6 +166,21 @@ bool TelemetryArchive::Migrate(int toVersion) {
                         Type("b.rx_time", "CAST(b.rx_time AS TIMESTAMP)") +
                         QStringLiteral(" AS time, f.station, f.source, ") + ChannelColumns() +
                         QStringLiteral(" FROM beacons b JOIN frames f ON f.id = b.frame_id"));
+        case 3: {
+            // The means of each hour, for long ranges: a year of a channel
+            // is 8,760 rows instead of half a million.
+            QString hours = QStringLiteral("CREATE TABLE beacon_hours (hour ") +
+                            Type("TEXT NOT NULL", "TEXT COLLATE \"C\" NOT NULL") +
+                            QStringLiteral(" PRIMARY KEY, beacons INTEGER NOT NULL");
+            for (int ch = 0; ch < kChannelCount; ++ch) {
+                hours += QStringLiteral(", ") + ChannelColumn(ch) + u' ' +
+                         Type("REAL", "DOUBLE PRECISION");
+            }
+            hours += u')';
+            return Exec(hours) &&
+                   Exec(QStringLiteral("INSERT INTO beacon_hours ") + HourMeans() +
+                        QStringLiteral(" GROUP BY 1"));
+        }
         default:
             error_ = QStringLiteral("no step to schema version %1").arg(toVersion);
             return false;
@@ -231,6 +262,12 @@ QString TelemetryArchive::Open(const ArchiveTarget& target, bool forWriting) {
     if (!db.open()) {
         return error_ = Reason(db.lastError());
     }
+    // PostgreSQL's notices ("… already exists, skipping") would go to the
+    // terminal; its warnings and errors come as errors of the statements.
+    if (postgres_ && !Exec(QStringLiteral("SET client_min_messages TO warning"))) {
+        db.close();
+        return error_;
+    }
     if (!postgres_ && !Exec(QStringLiteral("PRAGMA foreign_keys = ON"))) {
         db.close();
         return error_;
@@ -269,8 +306,9 @@ QString TelemetryArchive::BringUpToDate(const QString& name, bool forWriting) {
         const int now = stepped ? SchemaVersion() : version;
         stepped = stepped && error_.isEmpty();
         if (stepped && now == version) {
-            stepped = Exec(QStringLiteral(
-                          "CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)")) &&
+            stepped = (version > 0 ||
+                       Exec(QStringLiteral(
+                           "CREATE TABLE schema_version (version INTEGER NOT NULL)"))) &&
                       Migrate(version + 1) &&
                       Exec(QStringLiteral("DELETE FROM schema_version")) &&
                       Exec(QStringLiteral("INSERT INTO schema_version VALUES (%1)")
@@ -353,6 +391,7 @@ int TelemetryArchive::AddFrames(const QList<ArchiveFrame>& batch) {
     }
     int added = 0;
     std::array<double, kChannelCount> values{};
+    QSet<QString> hours;  // of the new beacons
     for (const ArchiveFrame& item : batch) {
         // A time to the second only covers the whole second.
         QSqlQuery& same = item.wholeSecond ? inSecond : fromExport;
@@ -398,6 +437,34 @@ int TelemetryArchive::AddFrames(const QList<ArchiveFrame>& batch) {
         }
         if (!beacon.exec()) {
             return fail(beacon);
+        }
+        hours.insert(HourOf(item.rxTime));
+    }
+    if (!hours.isEmpty()) {
+        // Writers of one PostgreSQL database take turns here, so that the
+        // last one to commit counts the beacons of all.
+        QSqlQuery drop(db);
+        QSqlQuery mean(db);
+        if ((postgres_ && !Exec(QStringLiteral("SELECT pg_advisory_xact_lock(2036551780)"))) ||
+            !drop.prepare(QStringLiteral("DELETE FROM beacon_hours WHERE hour = ?")) ||
+            !mean.prepare(QStringLiteral("INSERT INTO beacon_hours ") + HourMeans() +
+                          QStringLiteral(" WHERE rx_time BETWEEN ? AND ? GROUP BY 1"))) {
+            if (!error_.isEmpty()) {
+                db.rollback();
+                return -1;
+            }
+            return fail(drop.lastError().isValid() ? drop : mean);
+        }
+        for (const QString& hour : hours) {
+            drop.bindValue(0, hour);
+            mean.bindValue(0, hour);
+            mean.bindValue(1, hour.left(13) + QStringLiteral(":59:59.999"));
+            if (!drop.exec()) {
+                return fail(drop);
+            }
+            if (!mean.exec()) {
+                return fail(mean);
+            }
         }
     }
     if (!db.commit()) {

@@ -24,7 +24,7 @@ namespace orventa {
 // second. The frame archived first keeps its time.
 class TelemetryArchive {
   public:
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
     TelemetryArchive();
     ~TelemetryArchive();

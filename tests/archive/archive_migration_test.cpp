@@ -125,9 +125,9 @@ TEST(ArchiveMigrationTest, Version1IsBroughtUpToDateAndKeepsItsFrames) {
 
     TelemetryArchive archive;
     ASSERT_EQ(archive.Open(path), QString());
-    EXPECT_EQ(archive.SchemaVersion(), 2);
+    EXPECT_EQ(archive.SchemaVersion(), 3);
     EXPECT_EQ(Ask(path, QStringLiteral("SELECT group_concat(version) FROM schema_version")),
-              QStringLiteral("2"));
+              QStringLiteral("3"));
     EXPECT_EQ(Ask(path, kTimes), kFixtureTimes);
     EXPECT_EQ(Ask(path, QStringLiteral("SELECT group_concat(rx_time, ',') FROM (SELECT b.rx_time "
                                        "FROM beacons b JOIN frames f ON f.id = b.frame_id "
@@ -151,6 +151,14 @@ TEST(ArchiveMigrationTest, Version1IsBroughtUpToDateAndKeepsItsFrames) {
                                        "beacon_view WHERE time = '2026-06-21 00:02:17.350'")),
               QStringLiteral("3.0 128.0"));
 
+    // The hours' means, made of the archived beacons: NB TM counts 48211 to
+    // 48217 in the first hour, 48497 and 48498 in the last.
+    const QString kHours = QStringLiteral(
+        "SELECT group_concat(hour || ' ' || beacons || ' ' || c006_nb_tm, ',') FROM (SELECT * "
+        "FROM beacon_hours ORDER BY hour)");
+    EXPECT_EQ(Ask(path, kHours), QStringLiteral("2026-06-21 00:00:00.000 7 48214.0,"
+                                                "2026-06-21 23:00:00.000 2 48497.5"));
+
     // The same receptions again add nothing; the rest of the sample's day is new.
     EXPECT_EQ(archive.AddFrames(frames), 0) << archive.Error().toStdString();
     const ArchiveImportResult log = ArchiveFiles(archive, {kSampleLog});
@@ -158,12 +166,19 @@ TEST(ArchiveMigrationTest, Version1IsBroughtUpToDateAndKeepsItsFrames) {
     EXPECT_EQ(log.added, 288 - 9);
     EXPECT_EQ(ArchiveFiles(archive, {kSampleExport}).added, 0);
     EXPECT_EQ(Ask(path, QStringLiteral("SELECT count(*) FROM beacon_view")), QStringLiteral("288"));
+    // Twelve beacons an hour now; the first hour's count 48211 to 48222.
+    EXPECT_EQ(Ask(path, QStringLiteral("SELECT count(*) || ' ' || min(beacons) || ' ' || "
+                                       "max(beacons) FROM beacon_hours")),
+              QStringLiteral("24 12 12"));
+    EXPECT_EQ(Ask(path, QStringLiteral("SELECT c006_nb_tm FROM beacon_hours WHERE hour = "
+                                       "'2026-06-21 00:00:00.000'")),
+              QStringLiteral("48216.5"));
     archive.Close();
 
     // Opened again, the archive is up to date and can be read.
     TelemetryArchive reader;
     ASSERT_EQ(reader.Open(path, false), QString());
-    EXPECT_EQ(reader.SchemaVersion(), 2);
+    EXPECT_EQ(reader.SchemaVersion(), 3);
 }
 
 // A reader does not change the file: it says what it needs, and the file
@@ -179,7 +194,7 @@ TEST(ArchiveMigrationTest, ReaderOfVersion1SaysItNeedsTheNewerSchema) {
     TelemetryArchive reader;
     const QString refused = reader.Open(path, false);
     EXPECT_TRUE(refused.contains(path)) << refused.toStdString();
-    EXPECT_TRUE(refused.contains(QStringLiteral("schema version 2"))) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("schema version 3"))) << refused.toStdString();
     EXPECT_FALSE(reader.IsOpen());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
@@ -189,7 +204,7 @@ TEST(ArchiveMigrationTest, ReaderOfVersion1SaysItNeedsTheNewerSchema) {
     ASSERT_EQ(writer.Open(path), QString());
     writer.Close();
     EXPECT_EQ(reader.Open(path, false), QString());
-    EXPECT_EQ(reader.SchemaVersion(), 2);
+    EXPECT_EQ(reader.SchemaVersion(), 3);
 }
 
 // An archive written by a later version of the program is not touched, to
@@ -234,7 +249,7 @@ TEST(ArchiveMigrationTest, FailedStepLeavesVersion1AsItWas) {
 
     ASSERT_EQ(Ask(path, QStringLiteral("DROP TABLE beacon_view")), QString());
     EXPECT_EQ(archive.Open(path), QString());
-    EXPECT_EQ(archive.SchemaVersion(), 2);
+    EXPECT_EQ(archive.SchemaVersion(), 3);
 }
 
 }  // namespace

@@ -1,0 +1,227 @@
+// The archive after a year of reception: 500,000 beacons, one every 63 s from
+// 2025-01-01, in an SQLite file. Measured: the year's values of one channel
+// read as a dashboard or the program reads them, through Qt SQL, rows in
+// time order, every row's time and value into vectors. For a channel near
+// the start of the row, one in its middle and the last, each with the
+// connection as it opens by default and read-only with the file mapped
+// (PRAGMA mmap_size, as the archive opens itself for reading). Beside them
+// the times alone, which the index holds: the least such a read costs; and
+// the same year of the channel as the means of its hours (beacon_hours),
+// the way a dashboard shows a year.
+//
+// The archive is built once (about half a minute) with
+// TelemetryArchive::AddFrames in batches of 10,000 frames. It is kept in
+// $ORVENTA_BENCH_CACHE when that is set, and reused by later runs; otherwise
+// it goes into a temporary folder removed at the end.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "archive/telemetry_archive.h"
+#include "support/frames.h"
+
+namespace {
+
+constexpr int kBeacons = 500000;
+constexpr int kSpacingSeconds = 63;  // 500,000 x 63 s = 364.6 days
+constexpr int kBatch = 10000;
+const QString kYearStart = QStringLiteral("2025-01-01 00:00:00.000");
+const QString kYearEnd = QStringLiteral("2025-12-31 23:59:59.999");
+
+QString RxTime(int i) {
+    return QDateTime(QDate(2025, 1, 1), QTime(0, 0), QTimeZone::utc())
+        .addSecs(static_cast<qint64>(kSpacingSeconds) * i)
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+}
+
+// Builds the archive under a ".part" name and renames it when complete, so
+// that an interrupted build is never taken for a finished one.
+bool BuildArchive(const QString& path) {
+    const QString part = path + QStringLiteral(".part");
+    QFile::remove(part);
+    QFile::remove(part + QStringLiteral("-journal"));
+    QElapsedTimer clock;
+    clock.start();
+    {
+        orventa::TelemetryArchive archive;
+        if (const QString reason = archive.Open(part); !reason.isEmpty()) {
+            std::fprintf(stderr, "cannot create %s: %s\n", qPrintable(part), qPrintable(reason));
+            return false;
+        }
+        QList<orventa::ArchiveFrame> batch;
+        for (int i = 0; i < kBeacons; ++i) {
+            // The simulated beacon's counters rise and its analogue values
+            // drift with i, so that every row differs.
+            orventa::ArchiveFrame frame;
+            frame.bytes = orventa::testing::ToBytes(orventa::testing::SimulatedBeacon(i));
+            frame.rxTime = RxTime(i);
+            frame.source = QStringLiteral("live");
+            frame.station = QStringLiteral("bench");
+            batch.append(frame);
+            if (batch.size() == kBatch || i == kBeacons - 1) {
+                if (archive.AddFrames(batch) != batch.size()) {
+                    std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(part),
+                                 qPrintable(archive.Error()));
+                    return false;
+                }
+                batch.clear();
+            }
+        }
+    }
+    if (!QFile::rename(part, path)) {
+        std::fprintf(stderr, "cannot rename %s\n", qPrintable(part));
+        return false;
+    }
+    std::fprintf(stderr, "built %s: %d beacons in %.1f s, %.0f MB\n", qPrintable(path), kBeacons,
+                 clock.elapsed() / 1e3, QFile(path).size() / 1e6);
+    return true;
+}
+
+// The archive's path, built when not there yet; empty when it cannot be.
+QString ArchivePath() {
+    static std::unique_ptr<QTemporaryDir> temporary;
+    QString folder = qEnvironmentVariable("ORVENTA_BENCH_CACHE");
+    if (folder.isEmpty()) {
+        temporary = std::make_unique<QTemporaryDir>();
+        folder = temporary->path();
+    }
+    const QString path = folder + QStringLiteral("/archive-year-500000.sqlite");
+    if (QFile::exists(path)) {
+        orventa::TelemetryArchive archive;  // of this program's schema version?
+        if (archive.Open(path, false).isEmpty()) {
+            std::fprintf(stderr, "using %s\n", qPrintable(path));
+            return path;
+        }
+        QFile::remove(path);
+    }
+    return BuildArchive(path) ? path : QString();
+}
+
+enum class Connection { Default, Mapped };
+enum class Table { Beacons, Hours };
+
+// The hours the year's beacons fall in.
+constexpr int kHours = (kBeacons - 1) * kSpacingSeconds / 3600 + 1;
+
+// Default: Qt SQL's SQLite connection without options. Mapped: read-only
+// with the file mapped, as TelemetryArchive::Open(path, false) sets it up.
+QSqlDatabase OpenConnection(const QString& path, Connection kind, const QString& name) {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(path);
+    if (kind == Connection::Mapped) {
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+    }
+    if (db.open() && kind == Connection::Mapped) {
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA mmap_size = 4294967296"));
+    }
+    return db;
+}
+
+qint64 MappedBytes(const QSqlDatabase& db) {
+    QSqlQuery query(db);
+    return query.exec(QStringLiteral("PRAGMA mmap_size")) && query.next()
+               ? query.value(0).toLongLong()
+               : -1;
+}
+
+// The year's rows of one channel (channel < 0: the times only).
+void BM_YearOfOneChannel(benchmark::State& state, const QString& path, int channel,
+                         Connection kind, Table table) {
+    const QString name = QStringLiteral("bench-%1-%2-%3")
+                             .arg(channel)
+                             .arg(static_cast<int>(kind))
+                             .arg(static_cast<int>(table));
+    const QString time =
+        table == Table::Beacons ? QStringLiteral("rx_time") : QStringLiteral("hour");
+    const std::size_t expected = table == Table::Beacons ? kBeacons : kHours;
+    {
+        QSqlDatabase db = OpenConnection(path, kind, name);
+        if (!db.isOpen()) {
+            state.SkipWithError(qPrintable(db.lastError().text()));
+            return;
+        }
+        const QString statement =
+            QStringLiteral("SELECT ") + time +
+            (channel < 0
+                 ? QString()
+                 : QStringLiteral(", ") + orventa::TelemetryArchive::ChannelColumn(channel)) +
+            QStringLiteral(" FROM %1 WHERE %2 BETWEEN '%3' AND '%4' ORDER BY %2")
+                .arg(table == Table::Beacons ? QStringLiteral("beacons")
+                                             : QStringLiteral("beacon_hours"),
+                     time, kYearStart, kYearEnd);
+        std::size_t rows = 0;
+        for (auto _ : state) {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            if (!query.exec(statement)) {
+                state.SkipWithError(qPrintable(query.lastError().text()));
+                break;
+            }
+            std::vector<QString> times;
+            std::vector<double> values;
+            while (query.next()) {
+                times.push_back(query.value(0).toString());
+                if (channel >= 0) {
+                    values.push_back(query.value(1).toDouble());
+                }
+            }
+            benchmark::DoNotOptimize(values.data());
+            rows = times.size();
+        }
+        if (rows != expected) {
+            state.SkipWithError("not every row of the year was read");
+        }
+        state.counters["rows"] = static_cast<double>(rows);
+        state.counters["mmap_MB"] = MappedBytes(db) / 1e6;
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    const QString path = ArchivePath();
+    if (path.isEmpty()) {
+        return 1;
+    }
+    // -1: the times alone.
+    for (const int channel : {-1, 2, 50, 100}) {
+        for (const Connection kind : {Connection::Default, Connection::Mapped}) {
+            const QString label = channel < 0 ? QStringLiteral("rx_time_only")
+                                              : orventa::TelemetryArchive::ChannelColumn(channel);
+            const std::string name = "BM_YearOfOneChannel/" + label.toStdString() +
+                                     (kind == Connection::Default ? "/default" : "/read_only_mmap");
+            benchmark::RegisterBenchmark(name.c_str(), BM_YearOfOneChannel, path, channel, kind,
+                                         Table::Beacons)
+                ->Unit(benchmark::kMillisecond)
+                ->Repetitions(5)
+                ->ReportAggregatesOnly(true);
+        }
+    }
+    for (const int channel : {2, 50, 100}) {
+        const std::string name = "BM_YearOfOneChannelHourly/" +
+                                 orventa::TelemetryArchive::ChannelColumn(channel).toStdString();
+        benchmark::RegisterBenchmark(name.c_str(), BM_YearOfOneChannel, path, channel,
+                                     Connection::Default, Table::Hours)
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
