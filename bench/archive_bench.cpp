@@ -137,8 +137,8 @@ qint64 MappedBytes(const QSqlDatabase& db) {
 }
 
 // The year's rows of one channel (channel < 0: the times only).
-void BM_YearOfOneChannel(benchmark::State& state, const QString& path, int channel,
-                         Connection kind, Table table) {
+void BM_YearOfOneChannel(benchmark::State& state, const QString& path, int channel, Connection kind,
+                         Table table) {
     const QString name = QStringLiteral("bench-%1-%2-%3")
                              .arg(channel)
                              .arg(static_cast<int>(kind))

@@ -8,9 +8,9 @@
 #include "archive/archive_writer.h"
 #include "config/program_info.h"
 #include "config/settings.h"
-#include "forwarding/sids_forwarder.h"
 #include "config/startup.h"
 #include "decoding/record_store.h"
+#include "forwarding/sids_forwarder.h"
 #include "ui/form1.h"
 
 namespace {
@@ -82,8 +82,8 @@ int main(int argc, char* argv[]) {
     // Every frame received or imported goes into the archive as well.
     std::unique_ptr<orventa::ArchiveWriter> archiveWriter;
     if (settings.Archive) {
-        archiveWriter = std::make_unique<orventa::ArchiveWriter>(
-            *settings.Archive, orventa::UserArchiveQueuePath());
+        archiveWriter = std::make_unique<orventa::ArchiveWriter>(*settings.Archive,
+                                                                 orventa::UserArchiveQueuePath());
     }
     window.UseArchive(settings.Archive, archiveWriter.get(),
                       settings.Sids ? settings.Sids->callsign : QString());

@@ -17,7 +17,8 @@ bool ArchiveFeed::Take(QByteArrayView frame, const QString& rxTime, const QStrin
         return false;
     }
     ++read_;
-    batch_.append(ArchiveFrame{frame.toByteArray(), time->text, time->wholeSecond, source, station});
+    batch_.append(
+        ArchiveFrame{frame.toByteArray(), time->text, time->wholeSecond, source, station});
     return true;
 }
 

@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <functional>
 
-#include "sources/import_command.h"
 #include "archive_feed.h"
+#include "sources/import_command.h"
 #include "telemetry_archive.h"
 
 namespace orventa {

@@ -13,9 +13,8 @@ bool LoadArchiveRange(RecordStore& store, MainWindowElements& window, TelemetryA
     PrepareImport(store, window);
     window.SetBusyPointer(true);
     store.CurrentPath.clear();
-    const qint64 matched =
-        archive.RangeFrames(from, to, kRecordCapacity, [&](const QString& rxTime,
-                                                           const QByteArray& frame) {
+    const qint64 matched = archive.RangeFrames(
+        from, to, kRecordCapacity, [&](const QString& rxTime, const QByteArray& frame) {
             if (frame.size() != kBeaconFrameLength) {
                 return;
             }

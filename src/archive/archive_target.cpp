@@ -14,8 +14,8 @@ namespace {
 // broken elsewhere or gives it as a parameter.
 QString Shown(QString value) {
     static const QRegularExpression userPassword(QStringLiteral("(://[^/@:?#]*):[^/?#]*@"));
-    static const QRegularExpression passwordParameter(
-        QStringLiteral("([?&]password=)[^&#]*"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression passwordParameter(QStringLiteral("([?&]password=)[^&#]*"),
+                                                      QRegularExpression::CaseInsensitiveOption);
     value.replace(userPassword, QStringLiteral("\\1:…@"));
     value.replace(passwordParameter, QStringLiteral("\\1…"));
     return value;
@@ -52,8 +52,7 @@ ArchiveSetting ParseArchiveSetting(const QString& value, const QString& defaultP
         setting.target = fallback;
         setting.problem =
             QStringLiteral("ARCHIVE \"%1\" %2; the archive is %3")
-                .arg(Shown(value), why,
-                     fallback ? fallback->Describe() : QStringLiteral("off"));
+                .arg(Shown(value), why, fallback ? fallback->Describe() : QStringLiteral("off"));
         return setting;
     };
     if (value.isEmpty()) {
@@ -80,8 +79,7 @@ ArchiveSetting ParseArchiveSetting(const QString& value, const QString& defaultP
     if (!url.isValid() || (url.scheme() != u"postgresql" && url.scheme() != u"postgres")) {
         return refuse(QStringLiteral("is neither off, sqlite:PATH nor postgresql://…"));
     }
-    if (!url.password().isEmpty() ||
-        QUrlQuery(url).hasQueryItem(QStringLiteral("password"))) {
+    if (!url.password().isEmpty() || QUrlQuery(url).hasQueryItem(QStringLiteral("password"))) {
         return refuse(QStringLiteral(
             "holds a password, which does not belong in conf.ini: put it in ~/.pgpass or "
             "PGPASSWORD"));
@@ -103,8 +101,8 @@ ArchiveSetting ParseArchiveSetting(const QString& value, const QString& defaultP
                 return refuse(QStringLiteral("has a port that is no port"));
             }
         } else {
-            return refuse(QStringLiteral("has the parameter %1, which the archive does not know")
-                              .arg(key));
+            return refuse(
+                QStringLiteral("has the parameter %1, which the archive does not know").arg(key));
         }
     }
     if (target.database.contains(u'/')) {

@@ -54,9 +54,9 @@ QString ArchiveWriter::Start() {
                 .arg(pid);
         }
         return QStringLiteral("%1.lock cannot be made: %2")
-            .arg(queuePath_,
-                 lock_.error() == QLockFile::PermissionError ? QStringLiteral("permission denied")
-                                                             : QStringLiteral("unknown error"));
+            .arg(queuePath_, lock_.error() == QLockFile::PermissionError
+                                 ? QStringLiteral("permission denied")
+                                 : QStringLiteral("unknown error"));
     }
     if (QString reason = queue_.Open(); !reason.isEmpty()) {
         lock_.unlock();
@@ -135,8 +135,8 @@ bool ArchiveWriter::WriteAll(QString& reason) {
         return true;
     };
     while (!queue_.Pending().isEmpty()) {
-        const QList<ArchiveFrame> part = queue_.Pending().first(
-            std::min<qsizetype>(queue_.Pending().size(), kArchiveBatch));
+        const QList<ArchiveFrame> part =
+            queue_.Pending().first(std::min<qsizetype>(queue_.Pending().size(), kArchiveBatch));
         if (!write(part)) {
             return false;
         }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+class QSqlQuery;
+
 #include "archive_frame.h"
 #include "archive_target.h"
 #include "config/csv_export.h"
@@ -57,8 +59,7 @@ class TelemetryArchive {
     // there are, and the newest `limit` of them handed to `each` oldest
     // first. -1 when the archive could not be read (see Error()).
     using FrameVisitor = std::function<void(const QString& rxTime, const QByteArray& frame)>;
-    qint64 RangeFrames(const QString& from, const QString& to, int limit,
-                       const FrameVisitor& each);
+    qint64 RangeFrames(const QString& from, const QString& to, int limit, const FrameVisitor& each);
 
     // The schema version the archive holds; 0 when it is not open.
     int SchemaVersion();
@@ -70,6 +71,9 @@ class TelemetryArchive {
 
   private:
     bool Exec(const QString& statement);
+    // Runs a statement whose two parameters are the ends of a time range.
+    bool ExecRange(QSqlQuery& query, const QString& statement, const QString& from,
+                   const QString& to);
     bool Migrate(int toVersion);
     QString OpenDatabase(bool forWriting);
     QString BringUpToDate(const QString& name, bool forWriting);

@@ -13,7 +13,8 @@ std::optional<ArchiveTarget> ChooseArchive(const CliOptions& options) {
     const QString& db = options.database;
     if (!db.isEmpty()) {
         if (db.startsWith(QStringLiteral("postgresql:")) ||
-            db.startsWith(QStringLiteral("postgres:")) || db.startsWith(QStringLiteral("sqlite:"))) {
+            db.startsWith(QStringLiteral("postgres:")) ||
+            db.startsWith(QStringLiteral("sqlite:"))) {
             const ArchiveSetting setting = ParseArchiveSetting(db, {});
             if (!setting.problem.isEmpty()) {
                 PrintError(QStringLiteral("--db: ") + setting.problem);
@@ -41,7 +42,8 @@ std::optional<ArchiveTarget> ChooseArchive(const CliOptions& options) {
         PrintError(options.configFile + QStringLiteral(": ") + setting.problem);
     }
     if (!setting.target) {
-        PrintError(QStringLiteral("the archive is off (ARCHIVE=off in %1)").arg(options.configFile));
+        PrintError(
+            QStringLiteral("the archive is off (ARCHIVE=off in %1)").arg(options.configFile));
     }
     return setting.target;
 }

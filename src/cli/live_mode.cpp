@@ -22,9 +22,9 @@
 #include "archive_choice.h"
 #include "config/csv_export.h"
 #include "console.h"
-#include "forward_mode.h"
 #include "decoding/beacon_decoder.h"
 #include "decoding/in_memory_main_window.h"
+#include "forward_mode.h"
 #include "sources/live_client.h"
 
 namespace orventa {

@@ -2,12 +2,11 @@
 // and of every import go to the writer; "Open from archive…" loads a time
 // range back into the store.
 
-#include "form1.h"
-
 #include "archive/archive_feed.h"
 #include "archive/archive_load.h"
 #include "archive/archive_writer.h"
 #include "archive_range_dialog.h"
+#include "form1.h"
 #include "sources/live_client.h"
 
 namespace orventa {

@@ -16,14 +16,8 @@
 #include <ostream>
 
 #include "archive/archive_import.h"
+#include "support/qt_printers.h"
 #include "archive/telemetry_archive.h"
-
-// Readable failure messages for the Qt types these tests compare. Every
-// file of this test program sees the same printers (they are defined in
-// archive_target_test.cpp), so that gtest's printer of a type is one.
-void PrintTo(const QString& text, std::ostream* out);
-void PrintTo(const QByteArray& bytes, std::ostream* out);
-void PrintTo(const QStringList& texts, std::ostream* out);
 
 namespace orventa {
 namespace {

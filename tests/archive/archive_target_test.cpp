@@ -2,6 +2,7 @@
 // value that cannot be used.
 
 #include "archive/archive_target.h"
+#include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
@@ -9,24 +10,6 @@
 #include <QStringList>
 #include <optional>
 #include <ostream>
-
-// Readable failure messages for the Qt types the tests of this program
-// compare (declared in each of its files).
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
-
-void PrintTo(const QByteArray& bytes, std::ostream* out) {
-    *out << '"' << bytes.toStdString() << '"';
-}
-
-void PrintTo(const QStringList& texts, std::ostream* out) {
-    *out << '[';
-    for (const QString& text : texts) {
-        *out << "\n  \"" << text.toStdString() << '"';
-    }
-    *out << ']';
-}
 
 namespace orventa {
 namespace {

@@ -3,6 +3,7 @@
 // arrive when it can again, also after a restart.
 
 #include "archive/archive_writer.h"
+#include "support/qt_printers.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -31,13 +32,6 @@
 #include "support/file_size_limit.h"
 #include "support/frames.h"
 #include "support/known_beacon.h"
-
-// Readable failure messages for the Qt types these tests compare. Every
-// file of this test program sees the same printers (they are defined in
-// archive_target_test.cpp), so that gtest's printer of a type is one.
-void PrintTo(const QString& text, std::ostream* out);
-void PrintTo(const QByteArray& bytes, std::ostream* out);
-void PrintTo(const QStringList& texts, std::ostream* out);
 
 namespace orventa {
 namespace {

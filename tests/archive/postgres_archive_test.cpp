@@ -35,11 +35,8 @@
 #include "archive/telemetry_archive.h"
 #include "support/frames.h"
 #include "support/postgres_test_server.h"
+#include "support/qt_printers.h"
 
-// Texts in failure messages as text, not as a list of QChar.
-inline void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace orventa {
 namespace {

@@ -46,8 +46,8 @@ class Form1Archive : public Form1Test {
     QStringList ArchivedFrames() {
         QStringList rows;
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                        QStringLiteral("check"));
+            QSqlDatabase db =
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
             db.setDatabaseName(target.path);
             EXPECT_TRUE(db.open());
             QSqlQuery query(QStringLiteral("SELECT source, coalesce(station, '-') FROM frames "
@@ -102,13 +102,15 @@ TEST_F(Form1Archive, ImportsAndLiveFramesGoInAndADayComesBackWhole) {
     const QStringList frames = ArchivedFrames();
     ASSERT_EQ(frames.size(), 289);
     EXPECT_EQ(frames.count(QStringLiteral("kiss -")), 288);
-    EXPECT_EQ(frames.last(), QStringLiteral("live DL1ABC"));  // received today, after the sample day
+    EXPECT_EQ(frames.last(),
+              QStringLiteral("live DL1ABC"));  // received today, after the sample day
 
     dialog.range = ArchiveRange{QStringLiteral("2026-06-21 00:00:00.000"),
                                 QStringLiteral("2026-06-21 23:59:59.999")};
     window.OpenFromArchive();
-    EXPECT_EQ(Status(), "288 beacons loaded from the archive, 2026-06-21 00:00:00 to "
-                        "2026-06-21 23:59:59 UTC");
+    EXPECT_EQ(Status(),
+              "288 beacons loaded from the archive, 2026-06-21 00:00:00 to "
+              "2026-06-21 23:59:59 UTC");
     QProcess decode;
     decode.start(QStringLiteral(ORVENTA_DECODE_PATH), {kSampleLog});
     ASSERT_TRUE(decode.waitForFinished(30000));
@@ -128,8 +130,11 @@ TEST_F(Form1Archive, ALargeRangeLoadsTheNewestAndSaysHowManyMatched) {
                                      .arg(3 + i / 1440, 2, 10, QLatin1Char('0'))
                                      .arg(i / 60 % 24, 2, 10, QLatin1Char('0'))
                                      .arg(i % 60, 2, 10, QLatin1Char('0'));
-            frames.append({testing::ToBytes(testing::PatternBeacon(i)), time, false,
-                           QStringLiteral("kiss"), {}});
+            frames.append({testing::ToBytes(testing::PatternBeacon(i)),
+                           time,
+                           false,
+                           QStringLiteral("kiss"),
+                           {}});
         }
         ASSERT_EQ(archive.AddFrames(frames), kRecordCapacity + 5);
     }
@@ -137,8 +142,9 @@ TEST_F(Form1Archive, ALargeRangeLoadsTheNewestAndSaysHowManyMatched) {
     dialog.range = ArchiveRange{QStringLiteral("2021-01-01 00:00:00.000"),
                                 QStringLiteral("2021-12-31 23:59:59.999")};
     window.OpenFromArchive();
-    EXPECT_EQ(Status(), "10005 beacons in the archive from 2021-01-01 00:00:00 to 2021-12-31 "
-                        "23:59:59 UTC; the newest 10000 are loaded");
+    EXPECT_EQ(Status(),
+              "10005 beacons in the archive from 2021-01-01 00:00:00 to 2021-12-31 "
+              "23:59:59 UTC; the newest 10000 are loaded");
     ASSERT_EQ(store.RecordCount, kRecordCapacity);
     // Frame 5 (00:05) is the oldest kept, frame 10004 (02-09 22:44) the newest.
     EXPECT_EQ(store.Slot(1).RxTime, "2021-02-03 00:05:00.000 UTC");

@@ -1,0 +1,37 @@
+#include "archive_sql.h"
+
+#include <QSqlError>
+#include <QStringList>
+
+#include "decoding/record_store.h"
+#include "telemetry_archive.h"
+
+namespace orventa {
+
+QString SqlErrorReason(const QSqlError& error) {
+    // One line for the status line: libpq's texts span several.
+    const QString text = error.text().simplified();
+    return text.isEmpty() ? QStringLiteral("unknown database error") : text;
+}
+
+QString ChannelColumns() {
+    QStringList columns;
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        columns << TelemetryArchive::ChannelColumn(ch);
+    }
+    return columns.join(QStringLiteral(", "));
+}
+
+QString HourOf(const QString& time) {
+    return time.left(13) + QStringLiteral(":00:00.000");
+}
+
+QString HourMeans() {
+    QString select = QStringLiteral("SELECT substr(rx_time, 1, 13) || ':00:00.000', count(*)");
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        select += QStringLiteral(", avg(%1)").arg(TelemetryArchive::ChannelColumn(ch));
+    }
+    return select + QStringLiteral(" FROM beacons");
+}
+
+}  // namespace orventa
