@@ -6,44 +6,93 @@
 
 namespace orventa {
 
+QList<ArchiveFrame> PackedFrames::Unpacked() const {
+    QList<ArchiveFrame> frames;
+    frames.reserve(size());
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < size(); ++i) {
+        frames.append(ArchiveFrame{bytes.sliced(start, ends[i] - start), times[i], false,
+                                   sources[i], sources[i] == u"live" ? station : QString(), true});
+        start = ends[i];
+    }
+    return frames;
+}
+
+bool ReadArchiveTime(ArchiveFrame& frame) {
+    if (!frame.timeToRead) {
+        return true;
+    }
+    const std::optional<ArchiveTime> time = NormaliseRxTime(frame.rxTime);
+    if (!time) {
+        return false;
+    }
+    frame.rxTime = time->text;
+    frame.wholeSecond = time->wholeSecond;
+    frame.timeToRead = false;
+    return true;
+}
+
 ArchiveFeed::ArchiveFeed(Sink sink, QString station)
     : sink_(std::move(sink)), station_(std::move(station)) {}
 
-bool ArchiveFeed::Take(QByteArrayView frame, const QString& rxTime, const QString& source,
+ArchiveFeed::ArchiveFeed(PackedSink sink, QString station)
+    : packedSink_(std::move(sink)), station_(std::move(station)) {
+    packed_.station = station_;
+}
+
+void ArchiveFeed::Take(QByteArrayView frame, const QString& rxTime, const QString& source,
                        const QString& station) {
+    if (packedSink_) {
+        // The time text is shared with the store, not copied.
+        ++read_;
+        packed_.bytes.append(frame);
+        packed_.ends.append(packed_.bytes.size());
+        packed_.times.append(rxTime);
+        packed_.sources.append(source);
+        return;
+    }
     const std::optional<ArchiveTime> time = NormaliseRxTime(rxTime);
     if (!time) {
         ++timeless_;
-        return false;
+        return;
     }
     ++read_;
     batch_.append(
         ArchiveFrame{frame.toByteArray(), time->text, time->wholeSecond, source, station});
-    return true;
 }
 
 void ArchiveFeed::TapImports(RecordStore& store) {
     store.DataFrameTap = [this](QByteArrayView frame, const QString& rxTime,
                                 RecordStore::FrameOrigin origin) {
+        if (packedSink_ && packed_.ends.isEmpty()) {
+            // Room for a whole batch of beacons at once: growing would copy
+            // it again and again.
+            packed_.bytes.reserve(kBatch * (frame.size() + 16));
+            packed_.ends.reserve(kBatch);
+            packed_.times.reserve(kBatch);
+            packed_.sources.reserve(kBatch);
+        }
         // Imported frames keep no station: a file does not say whose it is.
-        Take(frame, rxTime,
-             origin == RecordStore::FrameOrigin::SatnogsExport ? QStringLiteral("satnogs")
-                                                               : QStringLiteral("kiss"),
-             {});
-        if (batch_.size() >= kBatch) {
+        static const QString satnogs = QStringLiteral("satnogs");
+        static const QString kiss = QStringLiteral("kiss");
+        Take(frame, rxTime, origin == RecordStore::FrameOrigin::SatnogsExport ? satnogs : kiss, {});
+        if (Pending() >= kBatch) {
             Flush();
         }
     };
 }
 
 void ArchiveFeed::AddLive(const QByteArray& frame, const QString& rxTime) {
-    if (Take(frame, rxTime, QStringLiteral("live"), station_)) {
-        Flush();
-    }
+    Take(frame, rxTime, QStringLiteral("live"), station_);
+    Flush();
 }
 
 void ArchiveFeed::Flush() {
-    if (!batch_.isEmpty()) {
+    if (packedSink_) {
+        if (packed_.size() > 0) {
+            packedSink_(std::exchange(packed_, PackedFrames{{}, {}, {}, {}, station_}));
+        }
+    } else if (!batch_.isEmpty()) {
         sink_(std::exchange(batch_, {}));
     }
 }

@@ -10,17 +10,40 @@
 
 namespace orventa {
 
+// Frames as an import hands them to the writer's thread: their bytes one
+// after the other in one block, and their times as the sources gave them,
+// to be read there. A few large blocks instead of a small one per frame:
+// the thread that imports touches little new memory.
+struct PackedFrames {
+    QByteArray bytes;
+    QList<qsizetype> ends;  // where each frame's bytes end in bytes
+    QList<QString> times;   // the sources' time texts
+    QList<QString> sources;
+    QString station;
+
+    qsizetype size() const { return ends.size(); }
+    // The frames, their times still to be read (timeToRead).
+    QList<ArchiveFrame> Unpacked() const;
+};
+
+// Reads the time text of a frame with timeToRead; false when it holds no
+// reception time that can be read.
+bool ReadArchiveTime(ArchiveFrame& frame);
+
 // Turns the data frames the sources hand on (the imports through the
 // store's tap, the TCP client by its signal) into archive frames, and hands
-// them to a sink (the archive itself, or its writer thread) in batches.
-// Frames without a reception time that can be read are counted, not kept.
+// them on in batches: to the archive itself, with their times read here
+// and frames without a reception time that can be read counted, not kept;
+// or packed, to the writer's thread, which reads the times.
 class ArchiveFeed {
   public:
     using Sink = std::function<void(const QList<ArchiveFrame>& batch)>;
+    using PackedSink = std::function<void(const PackedFrames& batch)>;
     static constexpr int kBatch = 10000;
 
     // station: the receiving station's name, kept with the live frames.
     explicit ArchiveFeed(Sink sink, QString station = {});
+    explicit ArchiveFeed(PackedSink sink, QString station = {});
 
     // Takes the store's tap: every frame of every file import from now on.
     void TapImports(RecordStore& store);
@@ -29,16 +52,21 @@ class ArchiveFeed {
     // Hands on what an import left in the batch; at the end of each import.
     void Flush();
 
+    // Frames handed on, and (unpacked only) frames passed over for want of
+    // a reception time that can be read.
     qint64 Read() const { return read_; }
     qint64 Timeless() const { return timeless_; }
 
   private:
-    bool Take(QByteArrayView frame, const QString& rxTime, const QString& source,
+    void Take(QByteArrayView frame, const QString& rxTime, const QString& source,
               const QString& station);
+    qsizetype Pending() const { return packedSink_ ? packed_.size() : batch_.size(); }
 
     Sink sink_;
+    PackedSink packedSink_;
     QString station_;
     QList<ArchiveFrame> batch_;
+    PackedFrames packed_;
     qint64 read_ = 0;
     qint64 timeless_ = 0;
 };

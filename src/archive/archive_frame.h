@@ -12,6 +12,9 @@ struct ArchiveFrame {
     bool wholeSecond = false;  // the time was known to the second only
     QString source;            // "live", "kiss" or "satnogs"
     QString station;           // the receiving station, empty when unknown
+    // rxTime is still the text the source gave, to be read by whoever
+    // writes the frame (ReadArchiveTime), off the thread that received it.
+    bool timeToRead = false;
 };
 
 }  // namespace orventa

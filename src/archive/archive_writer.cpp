@@ -1,5 +1,8 @@
 #include "archive_writer.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -14,6 +17,9 @@ namespace orventa {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The writer thread's scheduling niceness (Linux: per thread).
+constexpr int kNiceness = 10;
 
 }  // namespace
 
@@ -38,6 +44,11 @@ ArchiveWriter::~ArchiveWriter() {
 void ArchiveWriter::SetRetryDelays(int firstMs, int longestMs) {
     firstRetryMs_ = firstMs;
     longestRetryMs_ = longestMs;
+}
+
+void ArchiveWriter::SetStartDelays(int startMs, int gatherMs) {
+    startDelayMs_ = startMs;
+    gatherMs_ = gatherMs;
 }
 
 QString ArchiveWriter::Start() {
@@ -84,10 +95,23 @@ void ArchiveWriter::Add(const QList<ArchiveFrame>& frames) {
     wake_.notify_one();
 }
 
+void ArchiveWriter::Add(const PackedFrames& frames) {
+    if (frames.size() == 0 || !started_) {
+        return;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        incomingPacked_.append(frames);
+        waiting_ += frames.size();
+    }
+    wake_.notify_one();
+}
+
 bool ArchiveWriter::WaitUntilSettled(int msecs) {
     std::unique_lock lock(mutex_);
-    return settled_.wait_for(lock, std::chrono::milliseconds(msecs),
-                             [this] { return !started_ || (incoming_.isEmpty() && !holding_); });
+    return settled_.wait_for(lock, std::chrono::milliseconds(msecs), [this] {
+        return !started_ || (incoming_.isEmpty() && incomingPacked_.isEmpty() && !holding_);
+    });
 }
 
 void ArchiveWriter::Finish() {
@@ -164,6 +188,10 @@ bool ArchiveWriter::WriteAll(QString& reason) {
 }
 
 void ArchiveWriter::Run() {
+#ifdef __linux__
+    // Below the window and the decoding when they want the same core.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kNiceness);
+#endif
     TelemetryArchive archive;
     archive_ = &archive;
     int delayMs = firstRetryMs_;
@@ -177,8 +205,12 @@ void ArchiveWriter::Run() {
         retryAt = Clock::now() + std::chrono::milliseconds(delayMs);
         delayMs = std::min(2 * delayMs, longestRetryMs_);
     };
-    // A database that cannot be reached is said at the start, not only
-    // with the first frame.
+    // The program's own start comes first; then a database that cannot be
+    // reached is said at once, not only with the first frame.
+    {
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, std::chrono::milliseconds(startDelayMs_), [&] { return stop_; });
+    }
     if (queue_.Pending().isEmpty()) {
         if (const QString reason = archive.Open(target_); !reason.isEmpty()) {
             failed(reason);
@@ -194,7 +226,7 @@ void ArchiveWriter::Run() {
             }
             const bool backlog = !queue_.Pending().isEmpty() || !held_.isEmpty();
             const auto ready = [&] {
-                return stop_ || !incoming_.isEmpty() ||
+                return stop_ || !incoming_.isEmpty() || !incomingPacked_.isEmpty() ||
                        (backlog && (!failing_ || Clock::now() >= retryAt));
             };
             if (backlog && failing_) {
@@ -202,9 +234,31 @@ void ArchiveWriter::Run() {
             } else {
                 wake_.wait(lock, ready);
             }
+            // What comes with the first frames (the rest of an import) is
+            // written with them, once the window has shown them.
+            if (!stop_ && (!incoming_.isEmpty() || !incomingPacked_.isEmpty())) {
+                wake_.wait_for(lock, std::chrono::milliseconds(gatherMs_), [&] { return stop_; });
+            }
             held_ += std::exchange(incoming_, {});
+            for (const PackedFrames& packed : std::exchange(incomingPacked_, {})) {
+                held_ += packed.Unpacked();
+            }
             holding_ = !held_.isEmpty();
             stopping = stop_;
+        }
+        // Times the sources gave as they were; a frame without one that can
+        // be read has nowhere to go in the archive.
+        if (std::any_of(held_.cbegin(), held_.cend(),
+                        [](const ArchiveFrame& frame) { return frame.timeToRead; })) {
+            QList<ArchiveFrame> read;
+            read.reserve(held_.size());
+            for (ArchiveFrame& frame : held_) {
+                if (ReadArchiveTime(frame)) {
+                    read.append(std::move(frame));
+                }
+            }
+            waiting_ -= held_.size() - read.size();
+            held_ = std::move(read);
         }
         const bool backlog = !held_.isEmpty() || !queue_.Pending().isEmpty();
         if (failing_ && (stopping || Clock::now() < retryAt)) {

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "archive_feed.h"
 #include "archive_queue.h"
 #include "archive_target.h"
 #include "telemetry_archive.h"
@@ -20,7 +21,10 @@ QString UserArchiveQueuePath();
 
 // Writes frames into the archive on a thread of its own, so that decoding
 // and the window never wait for the database: Add() only hands frames over.
-// The thread writes whatever has arrived in one transaction. When the
+// The thread, at a lower priority, writes whatever has arrived within a
+// fifth of a second in one transaction, and starts half a second after the
+// program, so that the window's start and an import's first paint come
+// first. When the
 // database cannot take them (down, full, read-only), they go into the
 // durable queue and are written, oldest first, when it can again; tries
 // follow after 1 s, 2 s, 4 s … up to 1 min. Nothing handed over is lost:
@@ -43,6 +47,8 @@ class ArchiveWriter : public QObject {
     // writer that has not started are passed over.
     void Add(const ArchiveFrame& frame);
     void Add(const QList<ArchiveFrame>& frames);
+    // Frames of an import, their times read on the writer's thread.
+    void Add(const PackedFrames& frames);
 
     // Waits until every frame handed over so far is in the archive or in
     // the queue; false when msecs passed first.
@@ -62,6 +68,10 @@ class ArchiveWriter : public QObject {
 
     // For tests: the first and the longest wait before trying again.
     void SetRetryDelays(int firstMs, int longestMs);
+    // The wait after Start() before the database is opened, and after the
+    // first of new frames before they are written with those that came
+    // meanwhile (before Start()).
+    void SetStartDelays(int startMs, int gatherMs);
 
   signals:
     // Said once when writing stops working, until it works again.
@@ -87,13 +97,16 @@ class ArchiveWriter : public QObject {
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable settled_;
-    QList<ArchiveFrame> incoming_;  // guarded by mutex_
-    bool stop_ = false;             // guarded by mutex_
-    bool holding_ = false;          // guarded by mutex_: frames neither archived nor queued
+    QList<ArchiveFrame> incoming_;        // guarded by mutex_
+    QList<PackedFrames> incomingPacked_;  // guarded by mutex_
+    bool stop_ = false;                   // guarded by mutex_
+    bool holding_ = false;                // guarded by mutex_: frames neither archived nor queued
 
     // The thread's own.
     TelemetryArchive* archive_ = nullptr;
     QList<ArchiveFrame> held_;  // neither archived nor queued yet
+    int startDelayMs_ = 500;
+    int gatherMs_ = 200;
     int firstRetryMs_ = 1000;
     int longestRetryMs_ = 60 * 1000;
 

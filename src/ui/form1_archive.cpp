@@ -21,8 +21,10 @@ void Form1::UseArchive(const std::optional<ArchiveTarget>& target, ArchiveWriter
     if (writer == nullptr) {
         return;
     }
+    // The writer's thread reads the times, so that an import does not.
     archiveFeed_ = std::make_unique<ArchiveFeed>(
-        [writer](const QList<ArchiveFrame>& batch) { writer->Add(batch); }, station);
+        ArchiveFeed::PackedSink([writer](const PackedFrames& batch) { writer->Add(batch); }),
+        station);
     archiveFeed_->TapImports(store_);
     connect(winsock1_, &LiveKissClient::dataFrameReceived, this,
             [this](const QByteArray& frame, const QString& rxTime) {
