@@ -4,7 +4,8 @@
 // time order, every row's time and value into vectors. For a channel near
 // the start of the row, one in its middle and the last, each with the
 // connection as it opens by default and read-only with the file mapped
-// (PRAGMA mmap_size, as the archive opens itself for reading). Beside them
+// (PRAGMA mmap_size; tried for the archive's reading, and slower through
+// Qt SQL, so the archive does not map its file). Beside them
 // the times alone, which the index holds: the least such a read costs; and
 // the same year of the channel as the means of its hours (beacon_hours),
 // the way a dashboard shows a year.
@@ -116,7 +117,7 @@ enum class Table { Beacons, Hours };
 constexpr int kHours = (kBeacons - 1) * kSpacingSeconds / 3600 + 1;
 
 // Default: Qt SQL's SQLite connection without options. Mapped: read-only
-// with the file mapped, as TelemetryArchive::Open(path, false) sets it up.
+// with the file mapped.
 QSqlDatabase OpenConnection(const QString& path, Connection kind, const QString& name) {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
     db.setDatabaseName(path);

@@ -48,7 +48,8 @@ export ORVENTA_ARCHIVE_DB="$data/window-archive.sqlite"
 "$bin/orventa-decode" --archive "$data/log.kss" --db "$ORVENTA_ARCHIVE_DB" 2>/dev/null
 QT_QPA_PLATFORM=offscreen "$bin/orventa_paired_timing" "$runs" \
   "empty window, painted=$bin/orventa_window_start" \
-  "window with the log, painted=$bin/orventa_window_start $data/log.kss"
+  "window with the log, painted=$bin/orventa_window_start $data/log.kss" \
+  "the same without the archive=$bin/orventa_window_start --no-archive $data/log.kss"
 for _ in 1 2 3 4 5; do
   QT_QPA_PLATFORM=offscreen "$bin/orventa_window_start" --click "$data/log.kss" 2>&1 |
     grep 'first click'

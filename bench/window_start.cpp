@@ -4,9 +4,9 @@
 // painted with the data, so that timing the whole process times the start.
 // As the program does, it archives what it imports, on the archive's own
 // thread, into $ORVENTA_ARCHIVE_DB (an SQLite file; without it the archive
-// is off).
+// is off, as with --no-archive).
 //
-//   orventa_window_start [--click] [FILE...]
+//   orventa_window_start [--click] [--no-archive] [FILE...]
 //
 // With --click it then clicks a channel, as a user's first click, and prints
 // on standard error how long the window took to answer it (the click handled
@@ -57,13 +57,15 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QStringList files = QCoreApplication::arguments().mid(1);
     const bool click = files.removeAll(QStringLiteral("--click")) > 0;
+    const bool noArchive = files.removeAll(QStringLiteral("--no-archive")) > 0;
 
     orventa::RecordStore store;
     orventa::Settings settings;
     orventa::Form1 window(store, settings);
     orventa::RunStartup(QCoreApplication::applicationDirPath(), settings, window);
     std::unique_ptr<orventa::ArchiveWriter> archiveWriter;
-    if (const QString db = qEnvironmentVariable("ORVENTA_ARCHIVE_DB"); !db.isEmpty()) {
+    if (const QString db = qEnvironmentVariable("ORVENTA_ARCHIVE_DB");
+        !db.isEmpty() && !noArchive) {
         orventa::ArchiveTarget target;
         target.path = db;
         archiveWriter =

@@ -168,10 +168,6 @@ QString TelemetryArchive::Open(const ArchiveTarget& target, bool forWriting) {
         db.close();
         return error_;
     }
-    if (!postgres_ && !forWriting) {
-        // Long ranges are read from the mapped file rather than copied.
-        Exec(QStringLiteral("PRAGMA mmap_size = 4294967296"));
-    }
     const QString name = postgres_ ? target.Describe() : target.path;
     if (const QString reason = BringUpToDate(name, forWriting); !reason.isEmpty()) {
         db.close();

@@ -6,9 +6,9 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QEventLoop>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -24,19 +24,21 @@
 #include <chrono>
 #include <functional>
 #include <latch>
-#include <ostream>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 
 #include "archive/archive_import.h"
+#include "archive/archive_load.h"
 #include "archive/archive_target.h"
 #include "archive/archive_writer.h"
 #include "archive/telemetry_archive.h"
+#include "config/csv_export.h"
+#include "decoding/in_memory_main_window.h"
 #include "support/frames.h"
 #include "support/postgres_test_server.h"
 #include "support/qt_printers.h"
-
 
 namespace orventa {
 namespace {
@@ -253,7 +255,8 @@ class PostgresArchiveTest : public ::testing::Test {
     // own; the error, or an empty text.
     static QString Exec(const QString& database, const QString& statement) {
         QString error;
-        Query(database, statement, [&](QSqlQuery&) {}, &error);
+        Query(
+            database, statement, [&](QSqlQuery&) {}, &error);
         return error;
     }
 
@@ -389,6 +392,55 @@ TEST_F(PostgresArchiveTest, LogGivesTheSameCsvAsSqliteAndTheProgram) {
     EXPECT_EQ(Value(db, QStringLiteral("SELECT pg_typeof(time)::text FROM beacon_view LIMIT 1"))
                   .toString(),
               QStringLiteral("timestamp without time zone"));
+}
+
+// "Open from archive…" on PostgreSQL: a range's beacons come back as the
+// program decodes them from the log, and with room for fewer, the newest.
+TEST_F(PostgresArchiveTest, OpenFromArchiveLoadsTheRangeAndTheNewest) {
+    QTemporaryDir home;
+    const ProgramRun direct = RunDecode({kSampleLog}, home.path());
+    ASSERT_EQ(direct.exitCode, 0) << direct.err.toStdString();
+    const ArchiveTarget target = NewDatabase(QStringLiteral("open_range"));
+    {
+        TelemetryArchive archive;
+        ASSERT_EQ(archive.Open(target), QString());
+        ASSERT_EQ(ArchiveFiles(archive, {kSampleLog}).added, kSampleBeacons);
+    }
+    TelemetryArchive reader;
+    ASSERT_EQ(reader.Open(target, false), QString());
+
+    RecordStore store;
+    InMemoryMainWindow window(InMemoryMainWindow::DebugPane::Discard);
+    ASSERT_TRUE(LoadArchiveRange(store, window, reader, QStringLiteral("2026-06-21 06:00:00.000"),
+                                 QStringLiteral("2026-06-21 11:59:59.999")));
+    EXPECT_EQ(window.statusText, QStringLiteral("72 beacons loaded from the archive, 2026-06-21 "
+                                                "06:00:00 to 2026-06-21 11:59:59 UTC"));
+    ASSERT_EQ(store.RecordCount, 72);
+    // Records 73 (06:02) to 144 (11:57) of the log, renumbered from 1.
+    const QList<QByteArray> logRows = Lines(direct.out);
+    for (int n = 1; n <= store.RecordCount; ++n) {
+        std::string row;
+        AppendCsvValueRow(row, store, n);
+        const QByteArray loaded = QByteArray::fromStdString(row).trimmed();
+        ASSERT_EQ(loaded.mid(loaded.indexOf(',')),
+                  logRows[72 + n].mid(logRows[72 + n].indexOf(',')))
+            << n;
+    }
+
+    // With room for five, the newest five, oldest first.
+    QStringList times;
+    EXPECT_EQ(reader.RangeFrames(QStringLiteral("2026-06-21 00:00:00.000"),
+                                 QStringLiteral("2026-06-21 23:59:59.999"), 5,
+                                 [&](const QString& time, const QByteArray& frame) {
+                                     times << time;
+                                     EXPECT_EQ(frame.size(), 239);
+                                 }),
+              kSampleBeacons);
+    QStringList newest;
+    for (int n = kSampleBeacons - 4; n <= kSampleBeacons; ++n) {
+        newest << RowTime(direct.out, n);
+    }
+    EXPECT_EQ(times, newest);
 }
 
 // Two stations heard the same passes at the same times, and each some
@@ -583,9 +635,8 @@ TEST_F(PostgresArchiveTest, DecoderArchivesIntoAndReadsFromADatabaseUrl) {
     const QString url = UrlOf(QStringLiteral("cli"));
     QTemporaryDir home;
 
-    const ProgramRun archived =
-        RunDecode({QStringLiteral("--archive"), kSampleLog, QStringLiteral("--db"), url},
-                  home.path());
+    const ProgramRun archived = RunDecode(
+        {QStringLiteral("--archive"), kSampleLog, QStringLiteral("--db"), url}, home.path());
     EXPECT_EQ(archived.exitCode, 0) << archived.err.toStdString();
     EXPECT_EQ(Lines(archived.err).value(Lines(archived.err).size() - 1),
               "orventa-decode: 288 frames read, 288 new")
@@ -617,7 +668,8 @@ TEST_F(PostgresArchiveTest, DecoderArchivesIntoAndReadsFromADatabaseUrl) {
                     QStringLiteral("postgres://orventa:s3cr%40tPass@"));
     const PasswordCase passwords[] = {
         {"plain password", withPassword, {QStringLiteral("Wh1sperW0rd")}},
-        {"percent-encoded password, postgres://", encoded,
+        {"percent-encoded password, postgres://",
+         encoded,
          {QStringLiteral("s3cr%40tPass"), QStringLiteral("s3cr@tPass")}},
     };
     for (const PasswordCase& c : passwords) {
@@ -638,8 +690,8 @@ TEST_F(PostgresArchiveTest, DecoderArchivesIntoAndReadsFromADatabaseUrl) {
             }
         }
         // Nor did it write into the default file instead.
-        EXPECT_FALSE(QFileInfo::exists(own.filePath(
-            QStringLiteral("data/orventa-telemetry/archive.sqlite"))));
+        EXPECT_FALSE(QFileInfo::exists(
+            own.filePath(QStringLiteral("data/orventa-telemetry/archive.sqlite"))));
     }
     EXPECT_EQ(Value(target.database, QStringLiteral("SELECT count(*) FROM frames")).toInt(),
               kSampleBeacons);
