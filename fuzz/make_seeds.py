@@ -53,9 +53,9 @@ def satnogs_line(rx_time, frame, separator=b"|"):
     return rx_time + separator + frame.hex().upper().encode()
 
 
-def archive_queued(rx_time, whole_second, source, station, frame):
-    return outbox_line(b"F %s %s %s @%s %s" % (
-        quote(rx_time, safe=":/()',;=").encode(), b"1" if whole_second else b"0",
+def archive_queued(number, rx_time, whole_second, source, station, frame):
+    return outbox_line(b"F %d %s %s %s @%s %s" % (
+        number, quote(rx_time, safe=":/()',;=").encode(), b"1" if whole_second else b"0",
         source.encode(), quote(station, safe=":/()',;=").encode(), frame.hex().upper().encode()))
 
 
@@ -137,12 +137,13 @@ def main():
     write(h, "kiss_midnight_time", b"2021-02-03.250 UTC")
     # archive_queue_fuzz: journals of the archive's queue.
     h = "archive_queue_fuzz"
-    q1 = archive_queued("2026-06-21 00:02:17.350", False, "kiss", "", b1)
-    q2 = archive_queued("2026-06-21 23:52:17.000", True, "satnogs", "", b2)
-    q3 = archive_queued("2026-06-22 10:00:00.125", False, "live", "DL1ABC @ home", b"\x00\xc0")
+    q1 = archive_queued(1, "2026-06-21 00:02:17.350", False, "kiss", "", b1)
+    q2 = archive_queued(2, "2026-06-21 23:52:17.000", True, "satnogs", "", b2)
+    q3 = archive_queued(3, "2026-06-22 10:00:00.125", False, "live", "DL1ABC @ home", b"\x00\xc0")
     write(h, "queue", q1 + q2 + outbox_line(b"W 1") + q3)
     write(h, "all_archived", q1 + q2 + outbox_line(b"W 2"))
-    write(h, "damaged_and_cut", q1 + b"F x 2 kiss @ 00*00000000\n" + q2 + q3[:40])
+    write(h, "damaged_and_cut", q1 + b"F 2 x 2 kiss @ 00*00000000\n" + q3 + outbox_line(b"W 2")
+          + q2[:40])
 
 
 if __name__ == "__main__":

@@ -13,8 +13,8 @@ bool IsSource(QByteArrayView text) {
     return text == "live" || text == "kiss" || text == "satnogs";
 }
 
-QByteArray FrameLine(const ArchiveFrame& frame) {
-    return JournalLine("F " + JournalField(frame.rxTime) + ' ' + (frame.wholeSecond ? '1' : '0') +
+QByteArray FrameLine(qint64 number, const ArchiveFrame& frame) {
+    return JournalLine("F " + QByteArray::number(number) + ' ' + JournalField(frame.rxTime) + ' ' + (frame.wholeSecond ? '1' : '0') +
                        ' ' + frame.source.toLatin1() + " @" + JournalField(frame.station) + ' ' +
                        frame.bytes.toHex().toUpper());
 }
@@ -26,6 +26,9 @@ ArchiveQueue::ArchiveQueue(QString path) : path_(std::move(path)) {}
 QString ArchiveQueue::Open() {
     open_ = false;
     pending_.clear();
+    numbers_.clear();
+    next_ = 1;
+    archivedUpTo_ = 0;
     QByteArray journal;
     if (QString reason = ReadJournal(path_, journal); !reason.isEmpty()) {
         return reason;
@@ -34,8 +37,10 @@ QString ArchiveQueue::Open() {
         Replay(QByteArrayView(journal).sliced(at, end - at));
     }
     open_ = true;
-    if (pending_.isEmpty() && !journal.isEmpty()) {
-        RewriteJournal(path_, {});  // should it fail, the next start tries again
+    // Should the rewrite fail, the numbers go on, and the next start tries again.
+    if (pending_.isEmpty() && !journal.isEmpty() && RewriteJournal(path_, {}).isEmpty()) {
+        next_ = 1;
+        archivedUpTo_ = 0;
     }
     return {};
 }
@@ -56,24 +61,38 @@ bool ArchiveQueue::Replay(QByteArrayView line) {
     }();
     switch ((*content)[0]) {
         case 'F': {
-            if (fields.size() != 5 || (fields[1] != "0" && fields[1] != "1") ||
-                !IsSource(fields[2]) || !fields[3].startsWith('@') || !IsUpperHex(fields[4]) ||
-                fields[4].isEmpty()) {
+            bool ok = false;
+            const qint64 number = fields.value(0).toLongLong(&ok);
+            if (!ok || number < 1 || fields.size() != 6 || (fields[2] != "0" && fields[2] != "1") ||
+                !IsSource(fields[3]) || !fields[4].startsWith('@') || !IsUpperHex(fields[5]) ||
+                fields[5].isEmpty()) {
                 return false;
             }
-            pending_.append(ArchiveFrame{QByteArray::fromHex(fields[4].toByteArray()),
-                                         JournalFieldText(fields[0]), fields[1] == "1",
-                                         QString::fromLatin1(fields[2]),
-                                         JournalFieldText(fields[3].sliced(1))});
+            next_ = std::max(next_, number + 1);
+            if (number <= archivedUpTo_ || numbers_.contains(number)) {
+                return true;
+            }
+            pending_.append(ArchiveFrame{QByteArray::fromHex(fields[5].toByteArray()),
+                                         JournalFieldText(fields[1]), fields[2] == "1",
+                                         QString::fromLatin1(fields[3]),
+                                         JournalFieldText(fields[4].sliced(1))});
+            numbers_.append(number);
             return true;
         }
         case 'W': {
             bool ok = false;
-            const qsizetype count = fields.size() == 1 ? fields[0].toLongLong(&ok) : 0;
-            if (!ok || count < 0) {
+            const qint64 upTo = fields.size() == 1 ? fields[0].toLongLong(&ok) : 0;
+            if (!ok || upTo < 0) {
                 return false;
             }
-            pending_.remove(0, std::min(count, pending_.size()));
+            archivedUpTo_ = std::max(archivedUpTo_, upTo);
+            next_ = std::max(next_, upTo + 1);
+            for (qsizetype i = pending_.size() - 1; i >= 0; --i) {
+                if (numbers_[i] <= upTo) {
+                    pending_.removeAt(i);
+                    numbers_.removeAt(i);
+                }
+            }
             return true;
         }
         default:
@@ -86,13 +105,16 @@ QString ArchiveQueue::Append(const QList<ArchiveFrame>& frames) {
         return path_ + QStringLiteral(" is not open");
     }
     QByteArray lines;
-    for (const ArchiveFrame& frame : frames) {
-        lines += FrameLine(frame);
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        lines += FrameLine(next_ + i, frames[i]);
     }
     if (QString reason = AppendToJournal(path_, lines); !reason.isEmpty()) {
         return reason;
     }
     pending_ += frames;
+    for (qsizetype i = 0; i < frames.size(); ++i) {
+        numbers_.append(next_++);
+    }
     return {};
 }
 
@@ -101,13 +123,21 @@ QString ArchiveQueue::Archived(qsizetype count) {
         return path_ + QStringLiteral(" is not open");
     }
     count = std::min(count, pending_.size());
+    if (count == 0) {
+        return {};
+    }
     // Once nothing waits the journal starts again empty.
     const QString reason =
         count == pending_.size()
             ? RewriteJournal(path_, {})
-            : AppendToJournal(path_, JournalLine("W " + QByteArray::number(count)));
+            : AppendToJournal(path_, JournalLine("W " + QByteArray::number(numbers_[count - 1])));
     if (reason.isEmpty()) {
         pending_.remove(0, count);
+        numbers_.remove(0, count);
+        if (pending_.isEmpty()) {
+            next_ = 1;
+            archivedUpTo_ = 0;
+        }
     }
     return reason;
 }

@@ -12,10 +12,11 @@ namespace orventa {
 // journal file of checked lines (see journal_file.h) so that they outlive
 // the program:
 //
-//   F <rx_time> <0|1> <source> @<station> <HEX>*<crc>   a frame waits
-//   W <count>*<crc>                    the oldest count frames were archived
+//   F <n> <rx_time> <0|1> <source> @<station> <HEX>*<crc>   a frame waits
+//   W <n>*<crc>                  the frames up to number n were archived
 //
-// rx_time and station are percent-encoded (an empty station is a lone "@");
+// n numbers the frames of a journal from 1 on, so that a damaged line never
+// takes another frame's place. rx_time and station are percent-encoded (an empty station is a lone "@");
 // 0|1 says whether the time is known only to the second; HEX is the frame in
 // upper-case hex. A damaged or cut line is skipped. One program at a time
 // may use a queue.
@@ -46,6 +47,9 @@ class ArchiveQueue {
     QString path_;
     bool open_ = false;
     QList<ArchiveFrame> pending_;
+    QList<qint64> numbers_;  // of the pending frames
+    qint64 next_ = 1;        // the number of the next frame appended
+    qint64 archivedUpTo_ = 0;
 };
 
 }  // namespace orventa

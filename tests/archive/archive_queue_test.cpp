@@ -110,12 +110,22 @@ TEST(ArchiveQueueTest, LinesHaveTheirDocumentedForm) {
     ASSERT_EQ(queue.Open(), QString());
     ASSERT_EQ(queue.Append({frame, frame, frame}), QString());
     ASSERT_EQ(queue.Archived(2), QString());
-    const QByteArray line = "F 2026-06-21%2000:02:17.350 0 kiss @ 82A0C0DB00*F3E9F32C\n";
-    EXPECT_EQ(Read(path), line + line + line + "W 2*CBE19405\n");
+    // The frames numbered from 1; "W 2": the first two were archived.
+    const QByteArray line1 = "F 1 2026-06-21%2000:02:17.350 0 kiss @ 82A0C0DB00*27E426E6\n";
+    const QByteArray line2 = "F 2 2026-06-21%2000:02:17.350 0 kiss @ 82A0C0DB00*9C6F3B49\n";
+    const QByteArray line3 = "F 3 2026-06-21%2000:02:17.350 0 kiss @ 82A0C0DB00*F516302C\n";
+    EXPECT_EQ(Read(path), line1 + line2 + line3 + "W 2*CBE19405\n");
 
     // And a journal written by hand is read.
     const QString handWritten = dir.filePath(QStringLiteral("by-hand"));
-    Write(handWritten, line + "W 2*CBE19405\n" + line);
+    Write(handWritten, line1 + "W 1*52E8C5BF\n" + line2);
+    EXPECT_EQ(Reopened(handWritten), QStringList{Shown(frame)});
+
+    // A damaged line of a frame takes no other frame's place: "W 2" still
+    // means frames 1 and 2, so frame 3 waits.
+    QByteArray damaged = line2;
+    damaged[4] = 'X';
+    Write(handWritten, line1 + damaged + line3 + "W 2*CBE19405\n");
     EXPECT_EQ(Reopened(handWritten), QStringList{Shown(frame)});
 }
 
@@ -161,11 +171,12 @@ TEST(ArchiveQueueTest, JournalOfArchivedFramesIsEmptiedWhenOpened) {
         ASSERT_EQ(queue.Append(Numbered(1, 2)), QString());
         ASSERT_EQ(queue.Archived(1), QString());
     }
-    // The note of one archived frame, once more: now both are archived.
+    // A note that the frames up to the second were archived, as a program
+    // that ended before it could empty the journal leaves it: both are.
     const QByteArray journal = Read(path);
     const QByteArray lastLine = journal.sliced(journal.lastIndexOf('\n', journal.size() - 2) + 1);
     ASSERT_TRUE(lastLine.startsWith("W 1*")) << lastLine.toStdString();
-    Write(path, journal + lastLine);
+    Write(path, journal + "W 2*CBE19405\n");
 
     ArchiveQueue queue(path);
     ASSERT_EQ(queue.Open(), QString());

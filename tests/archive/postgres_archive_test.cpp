@@ -569,6 +569,9 @@ TEST_F(PostgresArchiveTest, ServerStoppedAndStartedAgainLosesAndDoublesNothing) 
         const QString queuePath = dir.filePath(QStringLiteral("queue"));
         ArchiveWriter writer(target, queuePath);
         writer.SetRetryDelays(50, 200);
+        // Each frame written as it comes, so that the server goes down
+        // between writes.
+        writer.SetStartDelays(0, 0);
         WriterSignals said(writer);
         ASSERT_EQ(writer.Start(), QString());
 
