@@ -12,14 +12,6 @@ using namespace orventa;
 
 namespace {
 
-// The journal is synced to the disk on every change: in memory (tmpfs)
-// when the system has it, that costs nothing.
-QString TemporaryFolderPattern() {
-    const QString base =
-        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    return base + QStringLiteral("/archive_queue_fuzz-XXXXXX");
-}
-
 bool Same(const QList<ArchiveFrame>& a, const QList<ArchiveFrame>& b) {
     if (a.size() != b.size()) {
         return false;
@@ -45,7 +37,7 @@ QList<ArchiveFrame> Reopened(const QString& path, const char* what) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static QTemporaryDir dir(TemporaryFolderPattern());
+    static QTemporaryDir dir(fuzz::SyncedFolderPattern(QStringLiteral("archive_queue_fuzz")));
     static const QString path = QDir(dir.path()).filePath(QStringLiteral("archive-queue"));
     const QByteArray input = fuzz::Bytes(data, size);
     fuzz::WriteInputFile(path, input);

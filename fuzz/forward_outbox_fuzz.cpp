@@ -15,14 +15,6 @@ using namespace orventa;
 
 namespace {
 
-// The journal is synced to the disk on every change: in memory (tmpfs)
-// when the system has it, that costs nothing.
-QString TemporaryFolderPattern() {
-    const QString base =
-        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
-    return base + QStringLiteral("/forward_outbox_fuzz-XXXXXX");
-}
-
 QByteArray FileBytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -56,7 +48,7 @@ void CheckTimestamp(const QByteArray& bytes) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static QTemporaryDir dir(TemporaryFolderPattern());
+    static QTemporaryDir dir(fuzz::SyncedFolderPattern(QStringLiteral("forward_outbox_fuzz")));
     static const QString path = QDir(dir.path()).filePath(QStringLiteral("outbox.journal"));
     const QByteArray input = fuzz::Bytes(data, size);
     CheckTimestamp(input);

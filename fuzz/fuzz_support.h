@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 
 #include "decoding/record_store.h"
 
@@ -37,6 +38,15 @@ inline RecordStore& FreshStore() {
 [[noreturn]] inline void Fail(const char* what) {
     std::fprintf(stderr, "property violated: %s\n", what);
     std::abort();
+}
+
+// A temporary folder's pattern for harnesses whose files are synced to the
+// disk on every change: in memory (tmpfs) when the system has it, that
+// costs nothing.
+inline QString SyncedFolderPattern(const QString& harness) {
+    const QString base =
+        QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm") : QDir::tempPath();
+    return base + u'/' + harness + QStringLiteral("-XXXXXX");
 }
 
 // Writes the input to a file of that name, made anew: truncating a file
