@@ -144,6 +144,7 @@ def main():
     write(h, "all_archived", q1 + q2 + outbox_line(b"W 2"))
     write(h, "damaged_and_cut", q1 + b"F 2 x 2 kiss @ 00*00000000\n" + q3 + outbox_line(b"W 2")
           + q2[:40])
+    write(h, "out_of_order", q3 + q2 + outbox_line(b"W 1") + q1)
 
 
 if __name__ == "__main__":

@@ -68,8 +68,13 @@ bool ArchiveQueue::Replay(QByteArrayView line) {
                 fields[5].isEmpty()) {
                 return false;
             }
-            next_ = std::max(next_, number + 1);
-            if (number <= archivedUpTo_ || numbers_.contains(number)) {
+            // The numbers rise from line to line; a line that breaks the
+            // order is no line this queue wrote.
+            if (number < next_) {
+                return false;
+            }
+            next_ = number + 1;
+            if (number <= archivedUpTo_) {
                 return true;
             }
             pending_.append(ArchiveFrame{QByteArray::fromHex(fields[5].toByteArray()),

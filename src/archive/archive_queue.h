@@ -15,8 +15,8 @@ namespace orventa {
 //   F <n> <rx_time> <0|1> <source> @<station> <HEX>*<crc>   a frame waits
 //   W <n>*<crc>                  the frames up to number n were archived
 //
-// n numbers the frames of a journal from 1 on, so that a damaged line never
-// takes another frame's place. rx_time and station are percent-encoded (an empty station is a lone "@");
+// n numbers the frames of a journal from 1 on, rising from line to line, so
+// that a damaged line never takes another frame's place. rx_time and station are percent-encoded (an empty station is a lone "@");
 // 0|1 says whether the time is known only to the second; HEX is the frame in
 // upper-case hex. A damaged or cut line is skipped. One program at a time
 // may use a queue.

@@ -127,6 +127,16 @@ TEST(ArchiveQueueTest, LinesHaveTheirDocumentedForm) {
     damaged[4] = 'X';
     Write(handWritten, line1 + damaged + line3 + "W 2*CBE19405\n");
     EXPECT_EQ(Reopened(handWritten), QStringList{Shown(frame)});
+
+    // Numbers that do not rise are no lines of this queue: after frame 3,
+    // frame 2 is passed over, so that a note of frame 3 can take no other.
+    Write(handWritten, line3 + line2);
+    ArchiveQueue mixed(handWritten);
+    ASSERT_EQ(mixed.Open(), QString());
+    ASSERT_EQ(mixed.Pending().size(), 1);
+    ASSERT_EQ(mixed.Append({frame}), QString());
+    ASSERT_EQ(mixed.Archived(1), QString());
+    EXPECT_EQ(Reopened(handWritten), QStringList{Shown(frame)});
 }
 
 // Archived(n) drops the oldest n, also as the next start sees it; once all
