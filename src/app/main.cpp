@@ -86,12 +86,13 @@ int main(int argc, char* argv[]) {
                                                                  orventa::UserArchiveQueuePath());
     }
     window.UseArchive(settings.Archive, archiveWriter.get(),
-                      settings.Sids ? settings.Sids->callsign : QString());
+                      settings.SidsKeyTexts.callsign.trimmed());
     if (archiveWriter) {
         if (const QString problem = archiveWriter->Start(); !problem.isEmpty()) {
             window.ShowStatus(QStringLiteral("The archive takes no frames: ") + problem);
         }
     }
+    window.ResumeLiveDelivery();
     window.show();
 
     if (!parsed.files.isEmpty()) {

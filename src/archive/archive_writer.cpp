@@ -21,6 +21,10 @@ using Clock = std::chrono::steady_clock;
 // The writer thread's scheduling niceness (Linux: per thread).
 constexpr int kNiceness = 10;
 
+// How often the thread looks for frames other programs queued, and whether
+// the program that wrote the queue into the archive has ended.
+constexpr std::chrono::seconds kLookAround{1};
+
 }  // namespace
 
 QString UserArchiveQueuePath() {
@@ -32,10 +36,7 @@ ArchiveWriter::ArchiveWriter(ArchiveTarget target, QString queuePath, QObject* p
     : QObject(parent),
       target_(std::move(target)),
       queuePath_(std::move(queuePath)),
-      queue_(queuePath_),
-      lock_(queuePath_ + QStringLiteral(".lock")) {
-    lock_.setStaleLockTime(0);  // a lock outlives only its process
-}
+      queue_(queuePath_) {}
 
 ArchiveWriter::~ArchiveWriter() {
     Finish();
@@ -55,28 +56,48 @@ QString ArchiveWriter::Start() {
     if (started_) {
         return {};
     }
-    QDir().mkpath(QFileInfo(queuePath_).absolutePath());
-    if (!lock_.tryLock(0)) {
-        qint64 pid = 0;
-        QString host, app;
-        if (lock_.error() == QLockFile::LockFailedError && lock_.getLockInfo(&pid, &host, &app)) {
-            return QStringLiteral("%1 is in use by another program (process %2)")
-                .arg(queuePath_)
-                .arg(pid);
-        }
-        return QStringLiteral("%1.lock cannot be made: %2")
-            .arg(queuePath_, lock_.error() == QLockFile::PermissionError
-                                 ? QStringLiteral("permission denied")
-                                 : QStringLiteral("unknown error"));
-    }
     if (QString reason = queue_.Open(); !reason.isEmpty()) {
-        lock_.unlock();
         return reason;
     }
+    SayDamage();
     waiting_ = queue_.Pending().size();
     started_ = true;
     thread_ = std::thread([this] { Run(); });
     return {};
+}
+
+void ArchiveWriter::SayDamage() {
+    if (const QString report = queue_.TakeDamageReport(); !report.isEmpty()) {
+        emit problem(report);
+    }
+}
+
+bool ArchiveWriter::AddLive(const QList<ArchiveFrame>& frames) {
+    if (frames.isEmpty() || !started_) {
+        return frames.isEmpty();
+    }
+    QString reason;
+    {
+        const std::lock_guard lock(queueMutex_);
+        reason = queue_.Append(frames);
+    }
+    if (reason.isEmpty()) {
+        {
+            const std::lock_guard lock(mutex_);
+            queued_ = true;
+            waiting_ += frames.size();
+        }
+        wake_.notify_one();
+        queueProblemSaid_ = false;
+        return true;
+    }
+    if (!queueProblemSaid_.exchange(true)) {
+        emit problem(QStringLiteral("The archive's queue cannot keep received frames (%1): they "
+                                    "wait in memory and are tried again")
+                         .arg(reason));
+    }
+    Add(frames);
+    return false;
 }
 
 void ArchiveWriter::Add(const ArchiveFrame& frame) {
@@ -125,14 +146,47 @@ void ArchiveWriter::Finish() {
     wake_.notify_one();
     thread_.join();
     started_ = false;
-    lock_.unlock();
+    // The next program takes over the queue at once.
+    queue_.Journal().ReleaseRole();
+}
+
+bool ArchiveWriter::HoldRole() {
+    SharedJournal& journal = queue_.Journal();
+    if (journal.HoldsRole()) {
+        return true;
+    }
+    if (journal.TryTakeRole()) {
+        if (otherWriterSaid_) {
+            otherWriterSaid_ = false;
+            emit notice(QStringLiteral("The archive: this program writes %1 into %2 now")
+                            .arg(queuePath_, target_.Describe()));
+        }
+        return true;
+    }
+    if (!otherWriterSaid_) {
+        otherWriterSaid_ = true;
+        const QString holder = journal.RoleHolder();
+        emit notice(
+            journal.RoleError().isEmpty()
+                ? QStringLiteral("The archive: frames go through %1, which %2 writes into %3")
+                      .arg(queuePath_,
+                           holder.isEmpty() ? QStringLiteral("another program") : holder,
+                           target_.Describe())
+                : QStringLiteral("The archive: frames wait in %1, since %2")
+                      .arg(queuePath_, journal.RoleError()));
+    }
+    return false;
 }
 
 void ArchiveWriter::Keep(QString& reason) {
     if (held_.isEmpty()) {
         return;
     }
-    const QString kept = queue_.Append(held_);
+    QString kept;
+    {
+        const std::lock_guard lock(queueMutex_);
+        kept = queue_.Append(held_);
+    }
     if (kept.isEmpty()) {
         held_.clear();
         reason += QStringLiteral("; frames wait in ") + queuePath_;
@@ -158,15 +212,27 @@ bool ArchiveWriter::WriteAll(QString& reason) {
         }
         return true;
     };
-    while (!queue_.Pending().isEmpty()) {
-        const QList<ArchiveFrame> part =
-            queue_.Pending().first(std::min<qsizetype>(queue_.Pending().size(), kArchiveBatch));
+    for (;;) {
+        QList<ArchiveFrame> part;
+        {
+            const std::lock_guard lock(queueMutex_);
+            part = queue_.Pending().first(
+                std::min<qsizetype>(queue_.Pending().size(), kArchiveBatch));
+        }
+        if (part.isEmpty()) {
+            break;
+        }
         if (!write(part)) {
             return false;
         }
         // Until the queue has noted them they stay in it, and are written
         // again on the next try, which adds nothing.
-        if (const QString why = queue_.Archived(part.size()); !why.isEmpty()) {
+        QString why;
+        {
+            const std::lock_guard lock(queueMutex_);
+            why = queue_.Archived(part.size());
+        }
+        if (!why.isEmpty()) {
             reason = QStringLiteral("the queue cannot note the frames written: ") + why;
             return false;
         }
@@ -205,35 +271,42 @@ void ArchiveWriter::Run() {
         retryAt = Clock::now() + std::chrono::milliseconds(delayMs);
         delayMs = std::min(2 * delayMs, longestRetryMs_);
     };
+    const auto pendingInQueue = [&] {
+        const std::lock_guard lock(queueMutex_);
+        return queue_.Pending().size();
+    };
     // The program's own start comes first; then a database that cannot be
     // reached is said at once, not only with the first frame.
     {
         std::unique_lock lock(mutex_);
         wake_.wait_for(lock, std::chrono::milliseconds(startDelayMs_), [&] { return stop_; });
     }
-    if (queue_.Pending().isEmpty()) {
+    if (HoldRole() && pendingInQueue() == 0) {
         if (const QString reason = archive.Open(target_); !reason.isEmpty()) {
             failed(reason);
         }
     }
     for (;;) {
         bool stopping = false;
+        const bool holder = queue_.Journal().HoldsRole();
+        const bool backlog = holder && (pendingInQueue() > 0 || !held_.isEmpty());
         {
             std::unique_lock lock(mutex_);
             holding_ = !held_.isEmpty();
             if (!holding_) {
                 settled_.notify_all();
             }
-            const bool backlog = !queue_.Pending().isEmpty() || !held_.isEmpty();
             const auto ready = [&] {
-                return stop_ || !incoming_.isEmpty() || !incomingPacked_.isEmpty() ||
-                       (backlog && (!failing_ || Clock::now() >= retryAt));
+                return stop_ || queued_ || !incoming_.isEmpty() || !incomingPacked_.isEmpty() ||
+                       (backlog && !failing_);
             };
+            // Another program's frames come through the queue, and its role
+            // passes on when it ends: both are looked for every second.
+            Clock::time_point until = Clock::now() + kLookAround;
             if (backlog && failing_) {
-                wake_.wait_until(lock, retryAt, ready);
-            } else {
-                wake_.wait(lock, ready);
+                until = std::min(until, retryAt);
             }
+            wake_.wait_until(lock, until, ready);
             // What comes with the first frames (the rest of an import) is
             // written with them, once the window has shown them.
             if (!stop_ && (!incoming_.isEmpty() || !incomingPacked_.isEmpty())) {
@@ -243,6 +316,7 @@ void ArchiveWriter::Run() {
             for (const PackedFrames& packed : std::exchange(incomingPacked_, {})) {
                 held_ += packed.Unpacked();
             }
+            queued_ = false;
             holding_ = !held_.isEmpty();
             stopping = stop_;
         }
@@ -260,7 +334,25 @@ void ArchiveWriter::Run() {
             waiting_ -= held_.size() - read.size();
             held_ = std::move(read);
         }
-        const bool backlog = !held_.isEmpty() || !queue_.Pending().isEmpty();
+        if (!HoldRole()) {
+            // Another program writes the archive: this one's frames go to it
+            // through the queue.
+            QString reason;
+            Keep(reason);
+            if (stopping) {
+                break;
+            }
+            continue;
+        }
+        {
+            const std::lock_guard lock(queueMutex_);
+            const qsizetype before = queue_.Pending().size();
+            if (queue_.Refresh().isEmpty()) {
+                waiting_ += queue_.Pending().size() - before;
+            }
+        }
+        SayDamage();
+        const bool anything = !held_.isEmpty() || pendingInQueue() > 0;
         if (failing_ && (stopping || Clock::now() < retryAt)) {
             // The database failed a moment ago (or the program ends while it
             // fails): the new frames wait safely until the next try.
@@ -271,8 +363,11 @@ void ArchiveWriter::Run() {
             }
             continue;
         }
-        if (stopping && !backlog) {
-            break;
+        if (!anything) {
+            if (stopping) {
+                break;
+            }
+            continue;
         }
         QString reason;
         if (WriteAll(reason)) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QList>
-#include <QLockFile>
 #include <QObject>
 #include <QString>
 #include <atomic>
@@ -20,7 +19,8 @@ namespace orventa {
 QString UserArchiveQueuePath();
 
 // Writes frames into the archive on a thread of its own, so that decoding
-// and the window never wait for the database: Add() only hands frames over.
+// and the window never wait for the database: Add() only hands frames over,
+// and AddLive() puts them into the durable queue first.
 // The thread, at a lower priority, writes whatever has arrived within a
 // fifth of a second in one transaction, and starts half a second after the
 // program, so that the window's start and an import's first paint come
@@ -29,6 +29,11 @@ QString UserArchiveQueuePath();
 // durable queue and are written, oldest first, when it can again; tries
 // follow after 1 s, 2 s, 4 s … up to 1 min. Nothing handed over is lost:
 // should even the queue fail, the frames stay in memory and are tried again.
+//
+// Several programs of one user may run writers at once (the window, a
+// headless logger, an import): one of them at a time writes the queue into
+// the archive, and the others hand their frames to it through the queue;
+// when that one ends, the next takes over within a second.
 class ArchiveWriter : public QObject {
     Q_OBJECT
 
@@ -42,6 +47,12 @@ class ArchiveWriter : public QObject {
     // problem() before). Empty, or why the queue cannot be used (then
     // nothing is started).
     QString Start();
+
+    // Received frames: kept in the queue (written and synced) before this
+    // returns, so that a crash or a power loss after it loses none of them.
+    // False when the queue could not take them: then they wait in memory,
+    // are tried again, and problem() says so once.
+    bool AddLive(const QList<ArchiveFrame>& frames);
 
     // Hands frames over; never waits for the database. Frames handed to a
     // writer that has not started are passed over.
@@ -74,8 +85,12 @@ class ArchiveWriter : public QObject {
     void SetStartDelays(int startMs, int gatherMs);
 
   signals:
-    // Said once when writing stops working, until it works again.
+    // Said once when writing stops working, until it works again; and
+    // once for a damaged queue.
     void problem(const QString& text);
+    // Said once when another program writes this user's queue into the
+    // archive, and once when this one takes over.
+    void notice(const QString& text);
     // Said once when it works again.
     void recovered(const QString& text);
     // Frames were written into the archive.
@@ -87,11 +102,15 @@ class ArchiveWriter : public QObject {
     // when the database failed.
     bool WriteAll(QString& reason);
     void Keep(QString& reason);  // moves held_ into the queue
+    // Takes the queue's role when no other program holds it; says when it
+    // changes hands.
+    bool HoldRole();
+    void SayDamage();
 
     ArchiveTarget target_;
     QString queuePath_;
     ArchiveQueue queue_;
-    QLockFile lock_;
+    std::mutex queueMutex_;  // queue_ is used by the thread and by AddLive
     std::thread thread_;
 
     std::mutex mutex_;
@@ -101,6 +120,7 @@ class ArchiveWriter : public QObject {
     QList<PackedFrames> incomingPacked_;  // guarded by mutex_
     bool stop_ = false;                   // guarded by mutex_
     bool holding_ = false;                // guarded by mutex_: frames neither archived nor queued
+    bool queued_ = false;                 // guarded by mutex_: AddLive queued frames
 
     // The thread's own.
     TelemetryArchive* archive_ = nullptr;
@@ -113,7 +133,9 @@ class ArchiveWriter : public QObject {
     std::atomic<qint64> written_{0};
     std::atomic<qint64> waiting_{0};
     std::atomic<bool> failing_{false};
+    std::atomic<bool> queueProblemSaid_{false};
     bool started_ = false;
+    bool otherWriterSaid_ = false;  // the thread's
 };
 
 }  // namespace orventa

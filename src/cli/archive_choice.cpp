@@ -48,4 +48,15 @@ std::optional<ArchiveTarget> ChooseArchive(const CliOptions& options) {
     return setting.target;
 }
 
+QString ArchiveStation(const CliOptions& options) {
+    QFile file(options.configFile);
+    if (options.configFile.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        return {};  // ChooseArchive has said why
+    }
+    Settings settings;
+    InMemoryMainWindow window(InMemoryMainWindow::DebugPane::Discard);
+    ApplyConfigText(file.readAll(), settings, window);
+    return settings.SidsKeyTexts.callsign.trimmed();
+}
+
 }  // namespace orventa

@@ -14,4 +14,8 @@ namespace orventa {
 // error; nothing when the archive is off or --db cannot be read.
 std::optional<ArchiveTarget> ChooseArchive(const CliOptions& options);
 
+// The receiving station the archive keeps with live frames: SIDS_CALLSIGN
+// of the conf.ini (--config), or an empty text without one.
+QString ArchiveStation(const CliOptions& options);
+
 }  // namespace orventa

@@ -93,6 +93,10 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
                        "--live as they arrive, else the frames of the FILEs with their "
                        "recorded times; ends when all are delivered or safely queued. A frame "
                        "already forwarded is never sent again."));
+    const QCommandLineOption retryRejected(
+        QStringLiteral("retry-rejected"),
+        QStringLiteral("With --forward: send again the frames a server rejected, and those set "
+                       "aside when the outbox was found damaged (FILEs may be left out then)."));
     const QCommandLineOption config(
         QStringLiteral("config"),
         QStringLiteral("The conf.ini to take the SIDS_* keys and ARCHIVE from. Default: the one the "
@@ -125,7 +129,7 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
                        "(see --config), else ~/.local/share/orventa-telemetry/archive.sqlite."),
         QStringLiteral("FILE|URL"));
     parser.addOptions({help, version, display, tlm, output, live, logDir, logLimit, duration,
-                       forward, config, archive, from, to, db});
+                       forward, retryRejected, config, archive, from, to, db});
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("KISS log files (.kss) or SatNOGS exports (.csv); "
                                                 "- reads a KISS log from standard input."),
@@ -156,6 +160,10 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
         return Usage(parser, QStringLiteral("--output goes with --tlm"));
     }
     options.forward = parser.isSet(forward);
+    options.retryRejected = parser.isSet(retryRejected);
+    if (options.retryRejected && (!options.forward || parser.isSet(live))) {
+        return Usage(parser, QStringLiteral("--retry-rejected goes with --forward, without --live"));
+    }
     options.configFile = parser.value(config);
     if (options.forward && (options.display || options.tlmRecord)) {
         return Usage(parser, QStringLiteral("--forward takes no --display and no --tlm"));
@@ -176,9 +184,9 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
         options.rangeTo = *last;
     }
     const bool liveArchive = options.archive && parser.isSet(live);
-    if (liveArchive && (range || options.forward || options.display || options.tlmRecord)) {
-        return Usage(parser, QStringLiteral("--live --archive takes no --from, --to, --forward, "
-                                            "--display and no --tlm"));
+    if (liveArchive && (range || options.display || options.tlmRecord)) {
+        return Usage(parser, QStringLiteral("--live --archive takes no --from, --to, --display "
+                                            "and no --tlm"));
     }
     if ((options.archive || range) && !liveArchive) {
         if (parser.isSet(live) || options.forward || options.display || options.tlmRecord) {
@@ -210,7 +218,7 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
         if (!options.files.isEmpty() || options.tlmRecord) {
             return Usage(parser, QStringLiteral("--live takes no files and no --tlm"));
         }
-    } else if (options.files.isEmpty()) {
+    } else if (options.files.isEmpty() && !options.retryRejected) {
         return Usage(parser, QStringLiteral("no file given"));
     }
     options.logDir = parser.value(logDir);

@@ -20,6 +20,7 @@ struct CliOptions {
     qint64 logLimitMegabytes = 256;  // live mode: largest day's log; 0 for none
     std::optional<double> duration;  // live mode: seconds to run
     bool forward = false;            // share the frames over SiDS
+    bool retryRejected = false;      // --forward: send the rejected frames again
     QString configFile;              // conf.ini with the SIDS_* keys and ARCHIVE
     bool archive = false;            // put the frames of the FILEs (or of --live) into the archive
     QString rangeFrom;               // archive range: first millisecond ("YYYY-MM-DD HH:MM:SS.mmm")

@@ -1,7 +1,10 @@
 #include "forward_mode.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
+#include <QTimer>
 
 #include "config/conf_ini.h"
 #include "config/program_info.h"
@@ -58,12 +61,69 @@ std::unique_ptr<SidsForwarder> StartForwarding(const CliOptions& options) {
     return forwarder;
 }
 
+namespace {
+
+// How long a run waits for a server that asked for a pause (Retry-After),
+// and for another program that sends the outbox to make progress.
+constexpr qint64 kLongestWaitMs = 60 * 1000;
+
+// Whether the run has done what it can: every server has its frames, or
+// failed with no quick retry in sight; without the role, the program that
+// sends made no progress for a while.
+class RunEnd {
+  public:
+    explicit RunEnd(const SidsForwarder& forwarder) : forwarder_(forwarder) { progress_.start(); }
+
+    bool Reached() {
+        if (forwarder_.Idle()) {
+            return true;
+        }
+        if (!forwarder_.Sends()) {
+            const QString counts = forwarder_.CountsText();
+            if (counts != lastCounts_) {
+                lastCounts_ = counts;
+                progress_.restart();
+            }
+            return progress_.elapsed() > kLongestWaitMs;
+        }
+        for (const SidsForwarder::ServerState& server : forwarder_.Servers()) {
+            if (server.queued == 0 && !server.inFlight) {
+                continue;
+            }
+            const bool shortPause = server.serverAsked && server.retryMs >= 0 &&
+                                    server.retryMs <= kLongestWaitMs;
+            if (server.inFlight || !server.failing || shortPause) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+  private:
+    const SidsForwarder& forwarder_;
+    QElapsedTimer progress_;
+    QString lastCounts_;
+};
+
+}  // namespace
+
 int RunForwardFiles(const CliOptions& options) {
     const std::unique_ptr<SidsForwarder> forwarder = StartForwarding(options);
     if (!forwarder) {
         return kExitUsage;
     }
     const int waiting = forwarder->Queued();
+    if (options.retryRejected) {
+        int withoutBytes = 0;
+        const int again = forwarder->RetryRejected(&withoutBytes);
+        PrintError(QStringLiteral("%1 rejected frames go out again").arg(again));
+        if (withoutBytes > 0) {
+            PrintError(QStringLiteral("%1 frames were rejected before this version kept the bytes "
+                                      "of rejected frames, and cannot be sent again; "
+                                      "--forward with their log sends them")
+                           .arg(withoutBytes));
+        }
+    }
 
     // The files are read as the imports read them; every data frame they
     // hold is collected with its time on the way.
@@ -96,36 +156,59 @@ int RunForwardFiles(const CliOptions& options) {
                                   "forwarded")
                        .arg(timeless));
     }
-    const int added = forwarder->EnqueueAll(frames);
-    if (added < 0) {
-        return kExitFailure;  // said by the forwarder
-    }
+    const EnqueueCounts counts = forwarder->EnqueueAll(frames);
     PrintError(QStringLiteral("%1 frames read: %2 to forward, %3 forwarded or queued before; "
                               "%4 waited from an earlier run")
                    .arg(frames.size())
-                   .arg(added)
-                   .arg(frames.size() - added)
+                   .arg(counts.added + counts.inMemory)
+                   .arg(counts.known)
                    .arg(waiting));
+    if (!forwarder->Sends()) {
+        PrintError(QStringLiteral("%1 sends the outbox now; this run waits while it delivers")
+                       .arg(forwarder->Sender()));
+    }
 
-    // Until all are delivered, or the server cannot take them now: then they
-    // are safe in the outbox and the next run sends them.
-    bool stopped = false;
-    if (!forwarder->Idle()) {
-        QObject::connect(forwarder.get(), &SidsForwarder::idle, &QCoreApplication::quit);
-        QObject::connect(forwarder.get(), &SidsForwarder::retryScheduled, [&] {
-            stopped = true;
-            QCoreApplication::quit();
+    // Until all are delivered, or the servers cannot take them now: then
+    // they are safe in the outbox and the next run, or the program that
+    // sends, sends them.
+    const qint64 rejectedBefore = forwarder->Rejected();
+    RunEnd end(*forwarder);
+    if (!end.Reached()) {
+        QEventLoop loop;
+        QTimer check;
+        QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+            if (end.Reached()) {
+                loop.quit();
+            }
         });
-        QCoreApplication::exec();
+        check.start(50);
+        loop.exec();
     }
+    QCoreApplication::processEvents();  // what the forwarder has still to say
     PrintError(forwarder->CountsText());
-    if (stopped) {
-        PrintError(QStringLiteral("%1 frames wait in %2 and are sent by the next --forward run "
-                                  "or by the window")
-                       .arg(forwarder->Queued())
-                       .arg(forwarder->OutboxPath()));
+    bool complete = forwarder->Idle() && failures.isEmpty() && counts.dropped == 0;
+    if (const qint64 rejected = forwarder->Rejected() - rejectedBefore; rejected > 0) {
+        PrintError(QStringLiteral("%1 frames were rejected; --forward --retry-rejected sends them "
+                                  "again")
+                       .arg(rejected));
+        complete = false;
     }
-    return stopped || !failures.isEmpty() ? kExitFailure : 0;
+    if (!forwarder->Idle()) {
+        PrintError(QStringLiteral("%1 frames wait in %2 and are sent by %3")
+                       .arg(forwarder->Queued())
+                       .arg(forwarder->OutboxPath())
+                       .arg(forwarder->Sends()
+                                ? QStringLiteral("the next --forward run or by the window")
+                                : forwarder->Sender()));
+    }
+    if (forwarder->Unwritten() > 0) {
+        PrintError(QStringLiteral("%1 notes of this run could not be written into %2; frames they "
+                                  "name may be sent again")
+                       .arg(forwarder->Unwritten())
+                       .arg(forwarder->OutboxPath()));
+        complete = false;
+    }
+    return complete ? 0 : kExitFailure;
 }
 
 }  // namespace orventa

@@ -15,9 +15,12 @@ namespace orventa {
 std::unique_ptr<SidsForwarder> StartForwarding(const CliOptions& options);
 
 // --forward FILE...: the data frames of the files, with their recorded
-// times, into the outbox, then out to the server. Ends when all are
-// delivered (0) or when the server cannot take them now (1: they wait in
-// the outbox for the next run).
+// times, into the outbox, then out to the servers (with --retry-rejected
+// the rejected frames first go back into it). Ends when all are delivered
+// (0), or when a server cannot take them now (1: they wait in the outbox
+// for the next run). A Retry-After of up to a minute is waited out. When
+// another program sends the outbox, the run waits while that program
+// delivers, and ends 1 when it makes no progress for a minute.
 int RunForwardFiles(const CliOptions& options);
 
 }  // namespace orventa

@@ -17,13 +17,13 @@
 #include <memory>
 #include <string>
 
-#include "archive/archive_feed.h"
 #include "archive/archive_writer.h"
 #include "archive_choice.h"
 #include "config/csv_export.h"
 #include "console.h"
 #include "decoding/beacon_decoder.h"
 #include "decoding/in_memory_main_window.h"
+#include "delivery/live_delivery.h"
 #include "forward_mode.h"
 #include "sources/live_client.h"
 
@@ -105,22 +105,23 @@ int RunLiveMode(const CliOptions& options) {
     client.SetServer(options.liveHost, options.livePort);
     client.SetDailyLogLimit(options.logLimitMegabytes * LiveKissLog::kMegabyte);
 
+    // Every frame, once logged, to forwarding and the archive, each of
+    // which keeps it durably before the next one is read.
+    LiveDelivery delivery(client);
+    QObject::connect(&delivery, &LiveDelivery::problem, &PrintError);
     std::unique_ptr<SidsForwarder> forwarder;
     if (options.forward) {
         forwarder = StartForwarding(options);
         if (!forwarder) {
             return 2;
         }
-        QObject::connect(&client, &LiveKissClient::dataFrameReceived, forwarder.get(),
-                         [&](const QByteArray& frame, const QString& rxTime) {
-                             forwarder->Enqueue(frame, rxTime);
-                         });
+        delivery.SetForwarder(forwarder.get());
     }
 
-    // Frames into the archive: on the writer's thread, so that a slow or
-    // absent database never holds up the frames.
+    // Frames into the archive: kept in its queue at once, written on the
+    // writer's thread, so that a slow or absent database never holds up the
+    // frames.
     std::unique_ptr<ArchiveWriter> archiveWriter;
-    std::unique_ptr<ArchiveFeed> archiveFeed;
     if (options.archive) {
         const std::optional<ArchiveTarget> target = ChooseArchive(options);
         if (!target) {
@@ -129,16 +130,12 @@ int RunLiveMode(const CliOptions& options) {
         archiveWriter = std::make_unique<ArchiveWriter>(*target, UserArchiveQueuePath());
         QObject::connect(archiveWriter.get(), &ArchiveWriter::problem, &PrintError);
         QObject::connect(archiveWriter.get(), &ArchiveWriter::recovered, &PrintError);
+        QObject::connect(archiveWriter.get(), &ArchiveWriter::notice, &PrintError);
         if (const QString reason = archiveWriter->Start(); !reason.isEmpty()) {
             PrintError(QStringLiteral("the archive cannot start: ") + reason);
             return 1;
         }
-        archiveFeed = std::make_unique<ArchiveFeed>(
-            [&](const QList<ArchiveFrame>& batch) { archiveWriter->Add(batch); });
-        QObject::connect(&client, &LiveKissClient::dataFrameReceived,
-                         [&](const QByteArray& frame, const QString& rxTime) {
-                             archiveFeed->AddLive(frame, rxTime);
-                         });
+        delivery.SetArchive(archiveWriter.get(), ArchiveStation(options));
     }
 
     const QString address = options.liveHost + u':' + QString::number(options.livePort);
@@ -196,6 +193,9 @@ int RunLiveMode(const CliOptions& options) {
     }
     PrintError(QStringLiteral("connecting to %1, logging to %2")
                    .arg(address, client.Log().ActiveFolder()));
+    // A frame that the end of the last run caught between the log and the
+    // journals goes on now.
+    delivery.ResumeFromLog();
     client.Connect();
     QCoreApplication::exec();
     client.Disconnect();  // what has been received is still decoded and logged

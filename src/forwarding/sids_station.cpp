@@ -1,5 +1,6 @@
 #include "sids_station.h"
 
+#include <QRegularExpression>
 #include <array>
 
 namespace orventa {
@@ -125,9 +126,21 @@ SidsStationResult ParseSidsKeys(const SidsKeys& keys) {
                                missing.join(QStringLiteral(", "));
     }
 
-    std::optional<QUrl> url;
-    if (!keys.url.isNull() && !(url = HttpUrl(keys.url))) {
-        result.problems << Problem("SIDS_URL", keys.url, "is not an http or https address");
+    QList<QUrl> urls;
+    if (!keys.url.isNull()) {
+        const QStringList texts =
+            keys.url.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
+        for (const QString& text : texts) {
+            const std::optional<QUrl> url = HttpUrl(text);
+            if (!url) {
+                result.problems << Problem("SIDS_URL", text, "is not an http or https address");
+            } else if (!urls.contains(*url)) {
+                urls << *url;
+            }
+        }
+        if (texts.isEmpty()) {
+            result.problems << Problem("SIDS_URL", keys.url, "is not an http or https address");
+        }
     }
     const bool callsignValid = IsCallsign(keys.callsign);
     if (!keys.callsign.isNull() && !callsignValid) {
@@ -151,7 +164,8 @@ SidsStationResult ParseSidsKeys(const SidsKeys& keys) {
     }
 
     if (result.problems.isEmpty()) {
-        result.station = SidsStation{*url, keys.callsign, *latitude, *longitude, *noradId};
+        const QUrl first = urls.takeFirst();
+        result.station = SidsStation{first, keys.callsign, *latitude, *longitude, *noradId, urls};
     }
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QList>
 #include <QUrl>
 #include <optional>
 
@@ -10,11 +11,15 @@ namespace orventa {
 // The receiving station as a SiDS server knows it: where frames go and who
 // sends them from where.
 struct SidsStation {
-    QUrl url;              // http or https, with a host
+    QUrl url;              // http or https, with a host: the first server
     QString callsign;      // the operator's callsign, e.g. "DL1ABC"
     double latitude = 0;   // degrees, north positive, -90..90
     double longitude = 0;  // degrees, east positive, -180..180
     int noradId = 0;       // > 0
+    QList<QUrl> moreUrls;  // the further servers SIDS_URL names, if any
+
+    // Every server the frames go to, the first one first.
+    QList<QUrl> Urls() const { return QList<QUrl>{url} + moreUrls; }
 };
 
 // The raw texts of the five conf.ini keys SIDS_URL, SIDS_CALLSIGN,
@@ -34,8 +39,9 @@ struct SidsStationResult {
 };
 
 // Forwarding is off when none of the keys is set: no station, no problems.
-// Values are read as written (no trimming): the URL in QUrl's strict mode,
-// http or https with a host; the callsign 1 to 20 characters of A-Z, a-z,
+// Values are read as written (no trimming): SIDS_URL one or more addresses
+// separated by blanks or commas (an address named twice counts once), each
+// in QUrl's strict mode, http or https with a host; the callsign 1 to 20 characters of A-Z, a-z,
 // 0-9, "/" and "-", kept as written; latitude and longitude plain decimal
 // numbers ("." as the decimal mark, optional sign, no exponent); the NORAD
 // ID a whole number 1 to 999999999 written with digits only.

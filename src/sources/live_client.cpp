@@ -338,16 +338,24 @@ void LiveKissClient::HandleFrame(const QByteArray& raw) {
         }
     }
 
-    // Every data frame (not the timestamps, not the TNC's commands) may be
-    // shared onwards, whatever becomes of its record or its log line.
-    if ((unescaped[0] & 0x0F) == 0 && !IsKissTimestampFrame(unescaped)) {
-        emit dataFrameReceived(payload.toByteArray(), rxTime);
-    }
-
     QByteArray received;
     received.reserve(raw.size() + 2);
     received.append(kFend).append(raw).append(kFend);
     const LiveKissLog::Outcome logged = log_.Append(store_, rxTime, received);
+
+    // Every data frame (not the timestamps, not the TNC's commands) goes on
+    // to be shared and archived once it is in the log, whatever becomes of
+    // its record: so a crash at any moment leaves no frame shared that the
+    // log does not hold. One that the log could not take for a fault of the
+    // disk goes on all the same; one beyond the day's limit does not, so
+    // that a peer sending noise fills no one's database.
+    if ((unescaped[0] & 0x0F) == 0 && !IsKissTimestampFrame(unescaped)) {
+        if (logged.overLimit) {
+            emit dataFrameOverLogLimit(logged.path);
+        } else {
+            emit dataFrameReceived(payload.toByteArray(), rxTime);
+        }
+    }
     QString message = logged.message;
     if (refusedAsFull) {
         // Said with every such frame, so that the log's growth and the reason

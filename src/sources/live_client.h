@@ -113,9 +113,13 @@ class LiveKissClient : public QObject {
     // status line says so with every such frame.
     void storeFull();
     // A data frame with more than kMaxIgnoredPayload bytes (no KISS framing,
-    // no command byte) and the UTC text of its reception, as logged: for
-    // whoever shares frames onwards.
+    // no command byte) and the UTC text of its reception, once the daily log
+    // holds it (or could not take it for a fault of the disk): for whoever
+    // shares or archives frames onwards.
     void dataFrameReceived(const QByteArray& frame, const QString& rxTime);
+    // A data frame that the day's log at logPath refused, being at its
+    // limit: it goes no further than the window.
+    void dataFrameOverLogLimit(const QString& logPath);
 
   private:
     void OnReadyRead();

@@ -22,6 +22,7 @@
 #include <QTimer>
 
 #include "archive/archive_feed.h"
+#include "delivery/live_delivery.h"
 #include "archive_range_dialog.h"
 #include "channel_chart_view.h"
 #include "config/program_info.h"

@@ -32,6 +32,7 @@ namespace orventa {
 class SidsForwarder;
 class ArchiveWriter;
 class ArchiveFeed;
+class LiveDelivery;
 class ArchiveRangeDialog;
 class QtArchiveRangeDialog;
 
@@ -105,6 +106,10 @@ class Form1 : public QMainWindow, public MainWindowElements {
     // them again. "Open from archive…" reads the target.
     void UseArchive(const std::optional<ArchiveTarget>& target, ArchiveWriter* writer,
                     const QString& station);
+    // Hands the last frames of the newest daily log to forwarding and the
+    // archive again, once both are set up: a frame that the end of the last
+    // run caught between the log and their journals goes on now.
+    void ResumeLiveDelivery();
     // The dialog "Open from archive…" asks for its range with (tests).
     void SetArchiveRangeDialog(ArchiveRangeDialog& dialog);
     void OpenFromArchive();
@@ -127,6 +132,7 @@ class Form1 : public QMainWindow, public MainWindowElements {
     void UpdateValueToolTip(int channel);
     void RunImport(const ImportCommand& command);
     void FlushArchiveFeed();
+    LiveDelivery& Delivery();
 
     RecordStore& store_;
     Settings& settings_;
@@ -140,6 +146,7 @@ class Form1 : public QMainWindow, public MainWindowElements {
     QString forwardingNote_;
     std::optional<ArchiveTarget> archiveTarget_;
     std::unique_ptr<ArchiveFeed> archiveFeed_;
+    std::unique_ptr<LiveDelivery> delivery_;
     std::unique_ptr<QtArchiveRangeDialog> qtRangeDialog_;
     ArchiveRangeDialog* rangeDialog_ = nullptr;
     QLabel* label2_ = nullptr;

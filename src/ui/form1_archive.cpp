@@ -6,6 +6,7 @@
 #include "archive/archive_load.h"
 #include "archive/archive_writer.h"
 #include "archive_range_dialog.h"
+#include "delivery/live_delivery.h"
 #include "form1.h"
 #include "sources/live_client.h"
 
@@ -26,14 +27,27 @@ void Form1::UseArchive(const std::optional<ArchiveTarget>& target, ArchiveWriter
         ArchiveFeed::PackedSink([writer](const PackedFrames& batch) { writer->Add(batch); }),
         station);
     archiveFeed_->TapImports(store_);
-    connect(winsock1_, &LiveKissClient::dataFrameReceived, this,
-            [this](const QByteArray& frame, const QString& rxTime) {
-                archiveFeed_->AddLive(frame, rxTime);
-            });
+    // Live frames go into the archive's queue as they are logged.
+    Delivery().SetArchive(writer, station);
     // Said once when the archive stops taking frames, once when it takes
     // them again.
     connect(writer, &ArchiveWriter::problem, this, &Form1::ShowStatus);
     connect(writer, &ArchiveWriter::recovered, this, &Form1::ShowStatus);
+    connect(writer, &ArchiveWriter::notice, this, &Form1::ShowStatus);
+}
+
+LiveDelivery& Form1::Delivery() {
+    if (!delivery_) {
+        delivery_ = std::make_unique<LiveDelivery>(*winsock1_);
+        connect(delivery_.get(), &LiveDelivery::problem, this, &Form1::ShowStatus);
+    }
+    return *delivery_;
+}
+
+void Form1::ResumeLiveDelivery() {
+    if (delivery_) {
+        delivery_->ResumeFromLog();
+    }
 }
 
 void Form1::SetArchiveRangeDialog(ArchiveRangeDialog& dialog) {

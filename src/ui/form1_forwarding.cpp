@@ -5,16 +5,14 @@
 
 #include <QFrame>
 
+#include "delivery/live_delivery.h"
 #include "forwarding/sids_forwarder.h"
 #include "sources/live_client.h"
 
 namespace orventa {
 
 void Form1::ShareLiveFrames(SidsForwarder& forwarder) {
-    connect(winsock1_, &LiveKissClient::dataFrameReceived, &forwarder,
-            [&forwarder](const QByteArray& frame, const QString& rxTime) {
-                forwarder.Enqueue(frame, rxTime);
-            });
+    Delivery().SetForwarder(&forwarder);
     connect(&forwarder, &SidsForwarder::problem, this, [this, &forwarder](const QString& text) {
         if (forwarder.Failing()) {
             forwardingNote_ = text;  // until it works again

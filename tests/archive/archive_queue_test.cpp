@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <ostream>
 
+#include "journal/journal_file.h"
 #include "support/file_size_limit.h"
 #include "support/frames.h"
 #include "support/known_beacon.h"
@@ -258,6 +259,55 @@ TEST(ArchiveQueueTest, AppendThatDoesNotFitLeavesTheJournalAsItWas) {
     EXPECT_TRUE(run.text.contains(testing::FileTooLargeText())) << run.text.toStdString();
     EXPECT_EQ(Read(path), before);
     EXPECT_EQ(Reopened(path), Shown(kept));
+}
+
+// Damage is said once, with the count, the file and a copy kept for
+// inspection; a number beyond the largest a queue gives is damage too, not
+// arithmetic that overflows.
+TEST(ArchiveQueueTest, DamageIsSaidOnceWithACopyKept) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("archive-queue"));
+    const QByteArray line1 = "F 1 2026-06-21%2000:02:17.350 0 kiss @ 82A0C0DB00*27E426E6\n";
+    // Lines whose checks hold but whose numbers are out of range: the
+    // largest signed 64-bit number, and one above what a queue ever numbers.
+    const QByteArray huge = JournalLine("F 9223372036854775807 2026-06-21%2000:02:17.350 0 kiss @ 82A0");
+    const QByteArray beyond = JournalLine("W 1000000000000001");
+    const QByteArray zeroed(64, '\0');
+    const QByteArray journal = line1 + huge + zeroed + "\n" + beyond;
+    Write(path, journal + "F 2 2026-06-21%20");  // and a last line cut short
+
+    ArchiveQueue queue(path);
+    ASSERT_EQ(queue.Open(), QString());
+    ASSERT_EQ(queue.Pending().size(), 1);
+    EXPECT_EQ(queue.Pending()[0].rxTime, QStringLiteral("2026-06-21 00:02:17.350"));
+    const QString report = queue.TakeDamageReport();
+    EXPECT_TRUE(report.contains(QStringLiteral("3 damaged entries"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(QStringLiteral("cut short (17 bytes)"))) << report.toStdString();
+    EXPECT_TRUE(report.contains(path)) << report.toStdString();
+    const qsizetype copyAt = report.indexOf(QStringLiteral("a copy is kept in "));
+    ASSERT_GE(copyAt, 0) << report.toStdString();
+    const QString copy = report.sliced(copyAt + 18);
+    EXPECT_TRUE(Read(copy).startsWith(journal)) << copy.toStdString();
+    EXPECT_EQ(queue.TakeDamageReport(), QString());  // said once
+
+    // The numbers go on from the last good one.
+    ASSERT_EQ(queue.Append(Numbered(1, 1)), QString());
+    EXPECT_TRUE(Read(path).endsWith(JournalLine(
+        "F 2 2026-06-21%2012:00:01.000 0 live @station " + Beacon(1).toHex().toUpper())));
+}
+
+// A queue planted as a link elsewhere is not opened.
+TEST(ArchiveQueueTest, SymbolicLinkIsNotOpened) {
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("target"));
+    Write(target, "keep\n");
+    const QString path = dir.filePath(QStringLiteral("archive-queue"));
+    ASSERT_TRUE(QFile::link(target, path));
+    ArchiveQueue queue(path);
+    const QString reason = queue.Open();
+    EXPECT_TRUE(reason.contains(QStringLiteral("symbolic link"))) << reason.toStdString();
+    EXPECT_NE(queue.Append(Numbered(1, 1)), QString());
+    EXPECT_EQ(Read(target), "keep\n");
 }
 
 }  // namespace

@@ -536,39 +536,89 @@ TEST(ArchiveWriterTest, NextWriterWritesWhatTheLastOneQueued) {
     EXPECT_EQ(said.Recovered(), QStringList());
 }
 
-// One program at a time uses a queue; the lock of a program that ended
-// keeps nobody off it.
-TEST(ArchiveWriterTest, QueueInUseByAnotherWriterIsRefused) {
+// Received frames are in the queue when AddLive returns, long before the
+// thread writes them: a crash right after loses none of them.
+TEST(ArchiveWriterTest, LiveFramesAreInTheQueueBeforeAddLiveReturns) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("archive.sqlite"));
+    const QString queuePath = dir.filePath(QStringLiteral("archive-queue"));
+    ArchiveWriter writer(Sqlite(path), queuePath);
+    writer.SetStartDelays(60 * 1000, 0);  // the thread writes nothing meanwhile
+    ASSERT_EQ(writer.Start(), QString());
+    ASSERT_TRUE(writer.AddLive(LiveFrames(1, 2)));
+    ASSERT_TRUE(writer.AddLive(LiveFrames(3, 1)));
+    EXPECT_EQ(QueuedLines(queuePath), 3);
+    EXPECT_EQ(writer.Waiting(), 3);
+
+    // What a crash now would leave: the next program writes all three.
+    ArchiveQueue afterACrash(queuePath);
+    ASSERT_EQ(afterACrash.Open(), QString());
+    EXPECT_EQ(afterACrash.Pending().size(), 3);
+}
+
+// Several programs of one user at once: each hands its frames over, one of
+// them writes them all into the archive, and when it ends the next takes
+// over, also from a program that was killed holding the role.
+TEST(ArchiveWriterTest, WritersOfOneUserShareTheQueueAndTheRolePasses) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("archive.sqlite"));
     const QString queuePath = dir.filePath(QStringLiteral("archive-queue"));
 
-    ArchiveWriter first(Sqlite(path), queuePath);
-    ASSERT_EQ(first.Start(), QString());
+    auto first = std::make_unique<ArchiveWriter>(Sqlite(path), queuePath);
+    first->SetStartDelays(0, 0);
+    ASSERT_EQ(first->Start(), QString());
+    ASSERT_TRUE(WaitFor([&] { return ArchiveQueue(queuePath).Journal().RoleHolder() != ""; }, 5000));
     ArchiveWriter second(Sqlite(path), queuePath);
-    const QString refused = second.Start();
-    EXPECT_TRUE(refused.contains(QStringLiteral("in use"))) << refused.toStdString();
-    EXPECT_TRUE(refused.contains(queuePath)) << refused.toStdString();
-    // The refused writer takes no frames from the running one's queue.
-    first.Add(LiveFrame(1));
-    ASSERT_TRUE(first.WaitUntilSettled(10000));
-    first.Finish();
-    EXPECT_EQ(second.Start(), QString());
-    second.Finish();
+    second.SetStartDelays(0, 0);
+    QStringList secondHeard;
+    std::mutex heardMutex;
+    QObject::connect(&second, &ArchiveWriter::notice, [&](const QString& text) {
+        const std::lock_guard lock(heardMutex);
+        secondHeard << text;
+    });
+    ASSERT_EQ(second.Start(), QString());
 
-    // A program that took the lock and ended without giving it back.
+    // The second's frames, live and imported, reach the archive through the
+    // first; none is refused or skipped.
+    ASSERT_TRUE(second.AddLive(LiveFrames(1, 2)));
+    second.Add(LiveFrames(3, 1));
+    ASSERT_TRUE(first->AddLive(LiveFrames(4, 1)));
+    EXPECT_TRUE(WaitFor([&] { return Ask(path, kCountFrames) == QStringLiteral("4"); }, 10000))
+        << Ask(path, kCountFrames).toStdString();
+    EXPECT_EQ(second.Written(), 0);
+    {
+        const std::lock_guard lock(heardMutex);
+        ASSERT_FALSE(secondHeard.isEmpty());
+        EXPECT_TRUE(secondHeard.first().contains(queuePath)) << secondHeard.first().toStdString();
+        EXPECT_TRUE(secondHeard.first().contains(QStringLiteral("process %1").arg(::getpid())))
+            << secondHeard.first().toStdString();
+    }
+
+    // The first ends: the second writes its own frames from now on.
+    first.reset();
+    ASSERT_TRUE(second.AddLive(LiveFrames(5, 1)));
+    EXPECT_TRUE(WaitFor([&] { return second.Written() == 1; }, 10000));
+    EXPECT_EQ(Ask(path, kCountFrames), QStringLiteral("5"));
+    second.Finish();
+    EXPECT_EQ(Read(queuePath), QByteArray());
+
+    // A program killed while it held the role keeps nobody off.
     const pid_t pid = ::fork();
     if (pid == 0) {
-        QLockFile lock(queuePath + QStringLiteral(".lock"));
-        ::_exit(lock.tryLock(0) ? 0 : 1);
+        SharedJournal journal(queuePath);
+        if (journal.TryTakeRole()) {
+            ::raise(SIGKILL);
+        }
+        ::_exit(1);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    ASSERT_TRUE(QFileInfo::exists(queuePath + QStringLiteral(".lock")));
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
     ArchiveWriter third(Sqlite(path), queuePath);
-    EXPECT_EQ(third.Start(), QString());
-    EXPECT_EQ(Ask(path, kCountFrames), QStringLiteral("1"));
+    third.SetStartDelays(0, 0);
+    ASSERT_EQ(third.Start(), QString());
+    ASSERT_TRUE(third.AddLive(LiveFrames(6, 1)));
+    EXPECT_TRUE(WaitFor([&] { return Ask(path, kCountFrames) == QStringLiteral("6"); }, 10000));
 }
 
 }  // namespace

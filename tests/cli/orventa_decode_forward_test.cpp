@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "forwarding/sids_forwarder.h"
 #include "support/http_test_server.h"
 
 namespace orventa {
@@ -139,6 +140,60 @@ TEST_F(OrventaDecodeForward, LiveFramesAreForwardedAsTheyArrive) {
     EXPECT_EQ(server_.Requests().size(), 1);
     const QByteArray err = process.readAllStandardError();
     EXPECT_TRUE(err.contains("1 sent, 0 queued, 0 rejected")) << err.constData();
+}
+
+// A rejected frame fails the run; --retry-rejected, without files, sends
+// it again from the outbox, bytes and time as they were.
+TEST_F(OrventaDecodeForward, RejectedFramesGoOutAgainWithRetryRejected) {
+    server_.SetStatuses({400});
+    const QString log = dir_.filePath(QStringLiteral("day.kss"));
+    const ForwardRun rejected = Run({QStringLiteral("--forward"), log});
+    EXPECT_EQ(rejected.exitCode, 1) << rejected.err.constData();
+    EXPECT_TRUE(rejected.err.contains("1 frames were rejected")) << rejected.err.constData();
+    EXPECT_TRUE(rejected.err.contains("1 sent, 0 queued, 1 rejected")) << rejected.err.constData();
+
+    const ForwardRun again = Run({QStringLiteral("--forward"), QStringLiteral("--retry-rejected")});
+    EXPECT_EQ(again.exitCode, 0) << again.err.constData();
+    EXPECT_TRUE(again.err.contains("1 rejected frames go out again")) << again.err.constData();
+    ASSERT_EQ(server_.Requests().size(), 3);
+    EXPECT_EQ(server_.Requests()[2].body, server_.Requests()[0].body);
+    EXPECT_EQ(server_.DeliveredBodies().size(), 2);
+
+    const ForwardRun usage = Run({QStringLiteral("--retry-rejected"), log});
+    EXPECT_EQ(usage.exitCode, 2);
+    EXPECT_TRUE(usage.err.contains("--retry-rejected goes with --forward")) << usage.err.constData();
+}
+
+// A short pause the server asks for is waited out within the run.
+TEST_F(OrventaDecodeForward, AShortRetryAfterIsWaitedOut) {
+    server_.SetAnswers({{503, {{"Retry-After", "1"}}}, {429, {{"Retry-After", "1"}}}});
+    const ForwardRun run = Run({QStringLiteral("--forward"), dir_.filePath(QStringLiteral("day.kss"))});
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_EQ(server_.DeliveredBodies().size(), 2);
+    EXPECT_EQ(server_.Requests().size(), 4);
+}
+
+// Another program sends the outbox (here a forwarder of this test on the
+// same outbox): the run queues its frames, that program sends them, and the
+// run ends 0 when they are delivered.
+TEST_F(OrventaDecodeForward, WhileAnotherProgramSendsItDeliversTheFramesOfTheRun) {
+    SidsStation station;
+    station.url = QUrl(QStringLiteral("http://127.0.0.1:%1/api/telemetry/").arg(port_));
+    station.callsign = QStringLiteral("DL1ABC");
+    station.noradId = 99999;
+    SidsForwarder window(station,
+                         dir_.filePath(QStringLiteral("data/orventa-telemetry/sids-outbox")),
+                         QStringLiteral("0.2"));
+    window.SetPollInterval(50);
+    ASSERT_EQ(window.Start(), QString());
+    ASSERT_TRUE(window.Sends());
+
+    const ForwardRun run = Run({QStringLiteral("--forward"), dir_.filePath(QStringLiteral("day.kss"))});
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("sends the outbox now")) << run.err.constData();
+    EXPECT_EQ(server_.DeliveredBodies().size(), 2);
+    EXPECT_EQ(server_.Requests().size(), 2);
+    EXPECT_EQ(window.Sent(), 2);
 }
 
 TEST_F(OrventaDecodeForward, MissingOrInvalidKeysAreNamed) {

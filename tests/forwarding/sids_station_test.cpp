@@ -47,6 +47,12 @@ TEST(ParseSidsKeys, ValuesAtTheEdgesAreTaken) {
          {QStringLiteral("http://127.0.0.1:5000/send"), QStringLiteral("DL1ABC"),
           QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1")},
          {QUrl(QStringLiteral("http://127.0.0.1:5000/send")), QStringLiteral("DL1ABC"), 0, 0, 1}},
+        {"several servers, separated by commas and blanks, one named twice",
+         {QStringLiteral("http://127.0.0.1:5000/send, https://db.satnogs.org/api/telemetry/\t"
+                         "http://127.0.0.1:5000/send"),
+          QStringLiteral("DL1ABC"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1")},
+         {QUrl(QStringLiteral("http://127.0.0.1:5000/send")), QStringLiteral("DL1ABC"), 0, 0, 1,
+          {satnogs}}},
         {"upper-case scheme, callsign kept as written",
          {QStringLiteral("HTTPS://db.satnogs.org/api/telemetry/"), QStringLiteral("ce3/dl1abc-1"),
           QStringLiteral("-90"), QStringLiteral("+180"), QStringLiteral("999999999")},
@@ -63,6 +69,7 @@ TEST(ParseSidsKeys, ValuesAtTheEdgesAreTaken) {
         EXPECT_THAT(result.problems, IsEmpty());
         ASSERT_TRUE(result.station);
         EXPECT_EQ(result.station->url, row.expected.url);
+        EXPECT_EQ(result.station->moreUrls, row.expected.moreUrls);
         EXPECT_EQ(result.station->callsign, row.expected.callsign);
         EXPECT_EQ(result.station->latitude, row.expected.latitude);
         EXPECT_EQ(result.station->longitude, row.expected.longitude);
@@ -85,8 +92,12 @@ TEST(ParseSidsKeys, EachInvalidValueIsNamedWithItsKeyAndNoStationIsMade) {
          "SIDS_URL \"http:///telemetry\" is not an http or https address"},
         {&SidsKeys::url, "db.satnogs.org/api/telemetry/",
          "SIDS_URL \"db.satnogs.org/api/telemetry/\" is not an http or https address"},
+        // Blanks and commas separate servers: each address is judged alone.
         {&SidsKeys::url, "https://db.satnogs.org/api telemetry/",
-         "SIDS_URL \"https://db.satnogs.org/api telemetry/\" is not an http or https address"},
+         "SIDS_URL \"telemetry/\" is not an http or https address"},
+        {&SidsKeys::url, "https://db.satnogs.org/api/telemetry/,ftp://x",
+         "SIDS_URL \"ftp://x\" is not an http or https address"},
+        {&SidsKeys::url, " , ", "SIDS_URL \" , \" is not an http or https address"},
         {&SidsKeys::url, "", "SIDS_URL \"\" is not an http or https address"},
         {&SidsKeys::callsign, "",
          "SIDS_CALLSIGN \"\" is not a callsign of 1 to 20 letters, digits, \"/\" and \"-\""},

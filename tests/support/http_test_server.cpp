@@ -36,6 +36,13 @@ void HttpTestServer::Stop() {
     sockets_.clear();
 }
 
+void HttpTestServer::SetStatuses(const QList<int>& statuses) {
+    statuses_.clear();
+    for (const int status : statuses) {
+        statuses_.append(Answer{status, {}});
+    }
+}
+
 QList<QByteArray> HttpTestServer::DeliveredBodies() const {
     QList<QByteArray> bodies;
     for (qsizetype i = 0; i < requests_.size(); ++i) {
@@ -87,12 +94,18 @@ void HttpTestServer::OnReadable(QTcpSocket* socket) {
         }
         request.body = buffer.mid(headEnd + 4, length);
         buffer.remove(0, headEnd + 4 + length);
-        const int status = statuses_.isEmpty() ? 200 : statuses_.takeFirst();
+        const Answer next = statuses_.isEmpty() ? Answer{} : statuses_.takeFirst();
+        const int status = next.status;
+        QByteArray headers;
+        for (const auto& [name, value] : next.headers) {
+            headers += name + ": " + value + "\r\n";
+        }
         requests_ << request;
         answered_ << status;
         const QByteArray answer = QByteArray::number(status) + (status < 300 ? " OK" : " Failed");
         const QByteArray body = status < 300 ? "{}" : "answer " + QByteArray::number(status);
-        socket->write("HTTP/1.1 " + answer + "\r\nContent-Type: text/plain\r\nContent-Length: " +
+        socket->write("HTTP/1.1 " + answer + "\r\n" + headers +
+                      "Content-Type: text/plain\r\nContent-Length: " +
                       QByteArray::number(body.size()) + "\r\n\r\n" + body);
     }
     socket->setProperty("buffer", buffer);

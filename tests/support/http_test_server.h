@@ -10,7 +10,7 @@ namespace orventa::testing {
 
 // A small HTTP/1.1 server on 127.0.0.1 for the forwarding tests: it keeps
 // every request it receives and answers each with the next status of its
-// list (200 once the list is used up). Stop() closes it like a server that
+// list (200 once the list is used up), with the headers given for it. Stop() closes it like a server that
 // dies: no more connections, and those open are cut.
 class HttpTestServer : public QTcpServer {
     Q_OBJECT
@@ -31,7 +31,13 @@ class HttpTestServer : public QTcpServer {
     bool Start(quint16 port = 0);
     void Stop();
 
-    void SetStatuses(QList<int> statuses) { statuses_ = std::move(statuses); }
+    // An answer with headers of its own, e.g. Retry-After or Location.
+    struct Answer {
+        int status = 200;
+        QList<std::pair<QByteArray, QByteArray>> headers;
+    };
+    void SetStatuses(const QList<int>& statuses);
+    void SetAnswers(QList<Answer> answers) { statuses_ = std::move(answers); }
     const QList<Request>& Requests() const { return requests_; }
     // The bodies of the requests answered 2xx, in order.
     QList<QByteArray> DeliveredBodies() const;
@@ -40,7 +46,7 @@ class HttpTestServer : public QTcpServer {
     void OnConnection();
     void OnReadable(QTcpSocket* socket);
 
-    QList<int> statuses_;
+    QList<Answer> statuses_;
     QList<Request> requests_;
     QList<int> answered_;
     QList<QTcpSocket*> sockets_;

@@ -228,14 +228,15 @@ TEST_F(Form1Commands, ForwardingStateShowsInTheStatusLineAndTheLampsTooltip) {
     ASSERT_TRUE(SendBeacon(peer, 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return forwarder.Failing(); }, 5000));
     ASSERT_TRUE(SendBeacon(peer, 2));
-    EXPECT_TRUE(Status().startsWith("SiDS forwarding to 127.0.0.1 stopped (")) << Status().toStdString();
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("SiDS forwarding to 127.0.0.1:%1 stopped (").arg(port)))
+        << Status().toStdString();
     EXPECT_TRUE(Status().contains(" bytes has been added to ")) << Status().toStdString();
     EXPECT_TRUE(lamp->toolTip().endsWith("0 sent, 2 queued, 0 rejected")) << lamp->toolTip().toStdString();
 
     testing::HttpTestServer sids;
     ASSERT_TRUE(sids.Start(port));
     ASSERT_TRUE(QTest::qWaitFor([&] { return forwarder.Idle(); }, 5000));
-    EXPECT_EQ(Status(), "SiDS forwarding to 127.0.0.1 works again")
+    EXPECT_EQ(Status(), QStringLiteral("SiDS forwarding to 127.0.0.1:%1 works again").arg(port))
         << Status().toStdString();
     EXPECT_TRUE(lamp->toolTip().endsWith("2 sent, 0 queued, 0 rejected"));
     ASSERT_TRUE(SendBeacon(peer, 3));

@@ -1,0 +1,211 @@
+// Nothing lost under crashes: while a KISS server on 127.0.0.1 sends
+// beacons, orventa-decode --live --archive --forward is killed with SIGKILL
+// at random moments and started again. At the end every frame of the daily
+// log is in the archive and has reached the SiDS test server; a frame may
+// reach the server twice only when a kill fell between its answer and the
+// note of it, and those are counted, not hidden.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QUrlQuery>
+#include <csignal>
+
+#include "support/frames.h"
+#include "support/http_test_server.h"
+#include "support/known_beacon.h"
+
+namespace orventa {
+namespace {
+
+using testing::HttpTestServer;
+
+// A KISS server that sends beacon after beacon, each with a count of its
+// own, to whoever is connected, every few milliseconds.
+class BeaconServer : public QObject {
+  public:
+    BeaconServer() {
+        EXPECT_TRUE(server_.listen(QHostAddress::LocalHost));
+        connect(&server_, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* peer = server_.nextPendingConnection()) {
+                peers_.append(peer);
+            }
+        });
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            const QByteArray frame = testing::KissDataFrame(testing::KnownBeacon(++sent_));
+            for (QTcpSocket* peer : peers_) {
+                if (peer->state() == QAbstractSocket::ConnectedState) {
+                    peer->write(frame);
+                }
+            }
+        });
+        timer_.start(7);
+    }
+    void Pause() { timer_.stop(); }
+    quint16 Port() const { return server_.serverPort(); }
+
+  private:
+    QTcpServer server_;
+    QList<QTcpSocket*> peers_;
+    QTimer timer_;
+    std::uint32_t sent_ = 0;
+};
+
+// The data frames of the daily logs: "time hex" for each, time as the
+// timestamp record before the frame says it.
+QStringList LoggedFrames(const QString& folder) {
+    QStringList frames;
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*_orventa.kss")})) {
+        QFile file(QDir(folder).filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QString time;
+        for (const QByteArray& piece : file.readAll().split('\xC0')) {
+            if (piece.startsWith('\x09') && piece.endsWith(" UTC")) {
+                time = QString::fromLatin1(piece.sliced(1, 23));
+            } else if (piece.size() > 10 && piece[0] == '\0' && !time.isEmpty()) {
+                QByteArray frame;  // without the KISS escapes
+                for (qsizetype i = 1; i < piece.size(); ++i) {
+                    if (piece[i] == '\xDB' && i + 1 < piece.size()) {
+                        frame += piece[++i] == '\xDC' ? '\xC0' : '\xDB';
+                    } else {
+                        frame += piece[i];
+                    }
+                }
+                frames << time + u' ' + QString::fromLatin1(frame.toHex().toUpper());
+                time.clear();
+            }
+        }
+    }
+    return frames;
+}
+
+// "time hex" of each frame the SiDS server took, as many times as it took it.
+QMap<QString, int> Delivered(const HttpTestServer& server) {
+    QMap<QString, int> counts;
+    for (const QByteArray& body : server.DeliveredBodies()) {
+        const QUrlQuery form(QString::fromLatin1(body).replace(u'+', u' '));
+        QString time = form.queryItemValue(QStringLiteral("timestamp"), QUrl::FullyDecoded);
+        time.replace(u'T', u' ').chop(1);  // "2026-…T09:00:00.250Z"
+        counts[time + u' ' + form.queryItemValue(QStringLiteral("frame"))] += 1;
+    }
+    return counts;
+}
+
+QMap<QString, int> Archived(const QString& path) {
+    QMap<QString, int> counts;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("kill"));
+        db.setDatabaseName(path);
+        EXPECT_TRUE(db.open());
+        QSqlQuery query(db);
+        EXPECT_TRUE(query.exec(QStringLiteral("SELECT rx_time, hex(frame), station, source FROM frames")));
+        while (query.next()) {
+            counts[query.value(0).toString() + u' ' + query.value(1).toString()] += 1;
+            // Live frames, with the station that received them.
+            EXPECT_EQ(query.value(2).toString() + u' ' + query.value(3).toString(),
+                      QStringLiteral("OK1KPI live"));
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("kill"));
+    return counts;
+}
+
+TEST(KillTest, EveryLoggedFrameReachesTheArchiveAndTheServerAfterKills) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    HttpTestServer sids;
+    ASSERT_TRUE(sids.Start());
+    BeaconServer kiss;
+    const QString logs = dir.filePath(QStringLiteral("logs"));
+    const QString archive = dir.filePath(QStringLiteral("archive.sqlite"));
+    {
+        QFile conf(dir.filePath(QStringLiteral("conf.ini")));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
+        conf.write(QStringLiteral("SIDS_URL=http://127.0.0.1:%1/api/telemetry/\r\n"
+                                  "SIDS_CALLSIGN=OK1KPI\r\nSIDS_LATITUDE=50.1\r\n"
+                                  "SIDS_LONGITUDE=14.4\r\nSIDS_NORAD_ID=99999\r\n")
+                       .arg(sids.serverPort())
+                       .toLatin1());
+    }
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+    const QStringList args{QStringLiteral("--config"), dir.filePath(QStringLiteral("conf.ini")),
+                           QStringLiteral("--live"),
+                           QStringLiteral("127.0.0.1:%1").arg(kiss.Port()),
+                           QStringLiteral("--archive"), QStringLiteral("--db"), archive,
+                           QStringLiteral("--forward"), QStringLiteral("--log-dir"), logs};
+    const auto start = [&](QProcess& process) {
+        process.setProcessEnvironment(env);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.start(QStringLiteral(ORVENTA_DECODE_PATH), args);
+        return process.waitForStarted(10000);
+    };
+
+    constexpr int kKills = 12;
+    QRandomGenerator random(20261213);
+    for (int kill = 0; kill < kKills; ++kill) {
+        QProcess process;
+        ASSERT_TRUE(start(process));
+        QTest::qWait(static_cast<int>(random.bounded(150, 900)));
+        // Killed as a power cut or the OOM killer would: no chance to end well.
+        ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+        ASSERT_TRUE(process.waitForFinished(10000));
+    }
+    kiss.Pause();
+
+    // A last run sends and writes what the others left waiting.
+    const QStringList logged = LoggedFrames(logs);
+    ASSERT_GT(logged.size(), 3 * kKills) << "the server's beacons did not arrive";
+    QProcess last;
+    ASSERT_TRUE(start(last));
+    const auto allThere = [&] {
+        const QMap<QString, int> delivered = Delivered(sids);
+        return std::all_of(logged.cbegin(), logged.cend(),
+                           [&](const QString& frame) { return delivered.contains(frame); });
+    };
+    EXPECT_TRUE(QTest::qWaitFor(allThere, 20000));
+    QTest::qWait(1500);  // the archive's writer waits half a second after its start
+    last.terminate();
+    ASSERT_TRUE(last.waitForFinished(20000));
+    const QByteArray err = last.readAllStandardError();
+
+    const QMap<QString, int> archived = Archived(archive);
+    const QMap<QString, int> delivered = Delivered(sids);
+    int missingInArchive = 0;
+    int missingAtServer = 0;
+    int twice = 0;
+    for (const QString& frame : logged) {
+        missingInArchive += archived.value(frame) == 1 ? 0 : 1;
+        missingAtServer += delivered.contains(frame) ? 0 : 1;
+        twice += std::max(0, delivered.value(frame) - 1);
+    }
+    ::testing::Test::RecordProperty("logged", static_cast<int>(logged.size()));
+    ::testing::Test::RecordProperty("sent_twice", twice);
+    std::printf("%lld frames logged over %d kills: %d missing from the archive, %d missing at "
+                "the SiDS server, %d sent twice\n",
+                static_cast<long long>(logged.size()), kKills, missingInArchive, missingAtServer,
+                twice);
+    EXPECT_EQ(missingInArchive, 0) << err.constData();
+    EXPECT_EQ(missingAtServer, 0) << err.constData();
+    // Each kill can catch one frame of the one destination between the
+    // server's answer and the note of it.
+    EXPECT_LE(twice, kKills);
+    // Nothing reached the archive or the server that the log does not hold.
+    EXPECT_EQ(archived.size(), logged.size());
+    EXPECT_EQ(delivered.size(), logged.size());
+}
+
+}  // namespace
+}  // namespace orventa
