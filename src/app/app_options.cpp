@@ -29,6 +29,8 @@ QString HelpText() {
         "  --version      Show the version and the build date and exit.\n"
         "  --paths        Show the conf.ini, folders and image converter this start\n"
         "                 would use, and exit.\n"
+        "  --connect      Tick \"TCP client\" at start: connect to the KISS server of\n"
+        "                 conf.ini at once, as a station that starts with the session.\n"
         "  --             Take every further argument as a FILE.\n"
         "\n"
         "Settings come from the first conf.ini found in the program's folder, in\n"
@@ -52,6 +54,8 @@ AppArguments ParseAppArguments(const QStringList& arguments) {
             return {AppArguments::Action::Print, {}, HelpText()};
         } else if (argument == QStringLiteral("--version")) {
             return {AppArguments::Action::Print, {}, VersionText(kProgram)};
+        } else if (argument == QStringLiteral("--connect")) {
+            result.connect = true;
         } else if (argument == QStringLiteral("--paths")) {
             return {AppArguments::Action::ShowPaths, {}, {}};
         } else {

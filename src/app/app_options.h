@@ -13,6 +13,8 @@ struct AppArguments {
     QStringList files;
     // Print: the text for standard output; UsageError: for standard error.
     QString text;
+    // --connect: tick "TCP client" at start.
+    bool connect = false;
 };
 
 // Reads the arguments after the program's name. "--" makes every further

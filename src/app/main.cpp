@@ -94,6 +94,9 @@ int main(int argc, char* argv[]) {
     }
     window.ResumeLiveDelivery();
     window.show();
+    if (parsed.connect) {
+        window.ConnectAtStart();
+    }
 
     if (!parsed.files.isEmpty()) {
         for (const orventa::FileFailure& failure : window.ImportFilesAtStart(parsed.files)) {

@@ -159,6 +159,12 @@ void Form1::BuildLiveClient() {
     });
 }
 
+void Form1::ConnectAtStart() {
+    if (!check5_->isChecked()) {
+        check5_->click();
+    }
+}
+
 void Form1::SetLiveLogFolder(const QString& folder) {
     winsock1_->SetLogFolder(folder);
 }

@@ -106,6 +106,8 @@ class Form1 : public QMainWindow, public MainWindowElements {
     // them again. "Open from archive…" reads the target.
     void UseArchive(const std::optional<ArchiveTarget>& target, ArchiveWriter* writer,
                     const QString& station);
+    // Ticks "TCP client" as a click would, unless it is ticked.
+    void ConnectAtStart();
     // Hands the last frames of the newest daily log to forwarding and the
     // archive again, once both are set up: a frame that the end of the last
     // run caught between the log and their journals goes on now.

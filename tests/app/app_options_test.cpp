@@ -12,6 +12,7 @@ TEST(AppArgumentsTest, FilesOptionsAndTheEndOfOptions) {
         QStringList arguments;
         Action action;
         QStringList files;
+        bool connect = false;
     };
     const Case cases[] = {
         {{}, Action::Run, {}},
@@ -21,6 +22,8 @@ TEST(AppArgumentsTest, FilesOptionsAndTheEndOfOptions) {
         {{"a.kss", "--version"}, Action::Print, {}},
         {{"-h"}, Action::Print, {}},
         {{"--paths"}, Action::ShowPaths, {}},
+        {{"--connect", "a.kss"}, Action::Run, {"a.kss"}, true},
+        {{"--", "--connect"}, Action::Run, {"--connect"}, false},
         {{"--bogus", "a.kss"}, Action::UsageError, {}},
         {{"-x.kss"}, Action::UsageError, {}},
     };
@@ -29,6 +32,7 @@ TEST(AppArgumentsTest, FilesOptionsAndTheEndOfOptions) {
         const AppArguments parsed = ParseAppArguments(c.arguments);
         EXPECT_EQ(parsed.action, c.action);
         EXPECT_EQ(parsed.files, c.files);
+        EXPECT_EQ(parsed.connect, c.connect);
     }
 }
 

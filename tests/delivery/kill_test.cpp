@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -122,89 +123,124 @@ QMap<QString, int> Archived(const QString& path) {
     return counts;
 }
 
-TEST(KillTest, EveryLoggedFrameReachesTheArchiveAndTheServerAfterKills) {
-    QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    HttpTestServer sids;
-    ASSERT_TRUE(sids.Start());
-    BeaconServer kiss;
-    const QString logs = dir.filePath(QStringLiteral("logs"));
-    const QString archive = dir.filePath(QStringLiteral("archive.sqlite"));
-    {
-        QFile conf(dir.filePath(QStringLiteral("conf.ini")));
+// The SiDS test server, the beacons' server and a folder for one program's
+// runs; Run() kills the program again and again, then lets a last run send
+// and write what waits, and counts.
+class KillTest : public ::testing::Test {
+  protected:
+    static constexpr int kKills = 12;
+
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        ASSERT_TRUE(sids_.Start());
+        env_ = QProcessEnvironment::systemEnvironment();
+        env_.insert(QStringLiteral("XDG_DATA_HOME"), Path("data"));
+        env_.insert(QStringLiteral("HOME"), Path("home"));
+        env_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    }
+
+    QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
+
+    // conf.ini for the station: the servers of this test, and for the window
+    // also the archive, which orventa-decode is given by --db.
+    void WriteConfig(const QString& path) {
+        QFile conf(path);
         ASSERT_TRUE(conf.open(QIODevice::WriteOnly));
-        conf.write(QStringLiteral("SIDS_URL=http://127.0.0.1:%1/api/telemetry/\r\n"
+        conf.write(QStringLiteral("TCP_SERVER=127.0.0.1\r\nTCP_PORT=%1\r\n"
+                                  "ARCHIVE=sqlite:%2\r\n"
+                                  "SIDS_URL=http://127.0.0.1:%3/api/telemetry/\r\n"
                                   "SIDS_CALLSIGN=OK1KPI\r\nSIDS_LATITUDE=50.1\r\n"
                                   "SIDS_LONGITUDE=14.4\r\nSIDS_NORAD_ID=99999\r\n")
-                       .arg(sids.serverPort())
+                       .arg(kiss_.Port())
+                       .arg(Path("archive.sqlite"))
+                       .arg(sids_.serverPort())
                        .toLatin1());
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
-    const QStringList args{QStringLiteral("--config"), dir.filePath(QStringLiteral("conf.ini")),
-                           QStringLiteral("--live"),
-                           QStringLiteral("127.0.0.1:%1").arg(kiss.Port()),
-                           QStringLiteral("--archive"), QStringLiteral("--db"), archive,
-                           QStringLiteral("--forward"), QStringLiteral("--log-dir"), logs};
-    const auto start = [&](QProcess& process) {
-        process.setProcessEnvironment(env);
-        process.setStandardOutputFile(QProcess::nullDevice());
-        process.start(QStringLiteral(ORVENTA_DECODE_PATH), args);
-        return process.waitForStarted(10000);
-    };
 
-    constexpr int kKills = 12;
-    QRandomGenerator random(20261213);
-    for (int kill = 0; kill < kKills; ++kill) {
-        QProcess process;
-        ASSERT_TRUE(start(process));
-        QTest::qWait(static_cast<int>(random.bounded(150, 900)));
-        // Killed as a power cut or the OOM killer would: no chance to end well.
-        ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
-        ASSERT_TRUE(process.waitForFinished(10000));
+    void Run(const QString& program, const QStringList& args, const QString& logFolder) {
+        const auto start = [&](QProcess& process) {
+            process.setProcessEnvironment(env_);
+            process.setStandardOutputFile(QProcess::nullDevice());
+            process.start(program, args);
+            return process.waitForStarted(10000);
+        };
+        QRandomGenerator random(20261213);
+        for (int kill = 0; kill < kKills; ++kill) {
+            QProcess process;
+            ASSERT_TRUE(start(process));
+            QTest::qWait(static_cast<int>(random.bounded(300, 1200)));
+            // Killed as a power cut or the OOM killer would: no chance to end well.
+            ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+            ASSERT_TRUE(process.waitForFinished(10000));
+        }
+        kiss_.Pause();
+
+        // A last run sends and writes what the others left waiting.
+        const QStringList logged = LoggedFrames(logFolder);
+        ASSERT_GT(logged.size(), 3 * kKills) << "the server's beacons did not arrive";
+        QProcess last;
+        ASSERT_TRUE(start(last));
+        const auto allIn = [&](const QMap<QString, int>& got) {
+            return std::all_of(logged.cbegin(), logged.cend(),
+                               [&](const QString& frame) { return got.contains(frame); });
+        };
+        EXPECT_TRUE(QTest::qWaitFor([&] { return allIn(Delivered(sids_)); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return allIn(Archived(Path("archive.sqlite"))); }, 20000));
+        ::kill(static_cast<pid_t>(last.processId()), SIGKILL);
+        ASSERT_TRUE(last.waitForFinished(20000));
+        const QByteArray err = last.readAllStandardError();
+
+        const QMap<QString, int> archived = Archived(Path("archive.sqlite"));
+        const QMap<QString, int> delivered = Delivered(sids_);
+        int missingInArchive = 0;
+        int missingAtServer = 0;
+        int twice = 0;
+        for (const QString& frame : logged) {
+            missingInArchive += archived.value(frame) == 1 ? 0 : 1;
+            missingAtServer += delivered.contains(frame) ? 0 : 1;
+            twice += std::max(0, delivered.value(frame) - 1);
+        }
+        RecordProperty("logged", static_cast<int>(logged.size()));
+        RecordProperty("sent_twice", twice);
+        std::printf("%s: %lld frames logged over %d kills: %d missing from the archive, %d "
+                    "missing at the SiDS server, %d sent twice\n",
+                    qPrintable(QFileInfo(program).fileName()),
+                    static_cast<long long>(logged.size()), kKills, missingInArchive,
+                    missingAtServer, twice);
+        EXPECT_EQ(missingInArchive, 0) << err.constData();
+        EXPECT_EQ(missingAtServer, 0) << err.constData();
+        // Each kill can catch one frame of the one server between its answer
+        // and the note of it.
+        EXPECT_LE(twice, kKills);
+        // Nothing reached the archive or the server that the log does not hold.
+        EXPECT_EQ(archived.size(), logged.size());
+        EXPECT_EQ(delivered.size(), logged.size());
     }
-    kiss.Pause();
 
-    // A last run sends and writes what the others left waiting.
-    const QStringList logged = LoggedFrames(logs);
-    ASSERT_GT(logged.size(), 3 * kKills) << "the server's beacons did not arrive";
-    QProcess last;
-    ASSERT_TRUE(start(last));
-    const auto allThere = [&] {
-        const QMap<QString, int> delivered = Delivered(sids);
-        return std::all_of(logged.cbegin(), logged.cend(),
-                           [&](const QString& frame) { return delivered.contains(frame); });
-    };
-    EXPECT_TRUE(QTest::qWaitFor(allThere, 20000));
-    QTest::qWait(1500);  // the archive's writer waits half a second after its start
-    last.terminate();
-    ASSERT_TRUE(last.waitForFinished(20000));
-    const QByteArray err = last.readAllStandardError();
+    QTemporaryDir dir_;
+    HttpTestServer sids_;
+    BeaconServer kiss_;
+    QProcessEnvironment env_;
+};
 
-    const QMap<QString, int> archived = Archived(archive);
-    const QMap<QString, int> delivered = Delivered(sids);
-    int missingInArchive = 0;
-    int missingAtServer = 0;
-    int twice = 0;
-    for (const QString& frame : logged) {
-        missingInArchive += archived.value(frame) == 1 ? 0 : 1;
-        missingAtServer += delivered.contains(frame) ? 0 : 1;
-        twice += std::max(0, delivered.value(frame) - 1);
-    }
-    ::testing::Test::RecordProperty("logged", static_cast<int>(logged.size()));
-    ::testing::Test::RecordProperty("sent_twice", twice);
-    std::printf("%lld frames logged over %d kills: %d missing from the archive, %d missing at "
-                "the SiDS server, %d sent twice\n",
-                static_cast<long long>(logged.size()), kKills, missingInArchive, missingAtServer,
-                twice);
-    EXPECT_EQ(missingInArchive, 0) << err.constData();
-    EXPECT_EQ(missingAtServer, 0) << err.constData();
-    // Each kill can catch one frame of the one destination between the
-    // server's answer and the note of it.
-    EXPECT_LE(twice, kKills);
-    // Nothing reached the archive or the server that the log does not hold.
-    EXPECT_EQ(archived.size(), logged.size());
-    EXPECT_EQ(delivered.size(), logged.size());
+TEST_F(KillTest, HeadlessLoggerLosesNoLoggedFrame) {
+    WriteConfig(Path("conf.ini"));
+    Run(QStringLiteral(ORVENTA_DECODE_PATH),
+        {QStringLiteral("--config"), Path("conf.ini"), QStringLiteral("--live"),
+         QStringLiteral("127.0.0.1:%1").arg(kiss_.Port()), QStringLiteral("--archive"),
+         QStringLiteral("--db"), Path("archive.sqlite"), QStringLiteral("--forward"),
+         QStringLiteral("--log-dir"), Path("logs")},
+        Path("logs"));
+}
+
+// The window, connected at its start, logs beside itself: a copy of it in a
+// folder of its own, with the test's conf.ini there.
+TEST_F(KillTest, WindowLosesNoLoggedFrame) {
+    ASSERT_TRUE(QDir().mkpath(Path("window")));
+    const QString program = Path("window/orventa-telemetry");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVENTA_TELEMETRY_PATH), program));
+    WriteConfig(Path("window/conf.ini"));
+    Run(program, {QStringLiteral("--connect")}, Path("window"));
 }
 
 }  // namespace
