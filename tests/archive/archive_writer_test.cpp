@@ -356,18 +356,22 @@ struct FullDiskCase {
     const char* name;
     rlim_t limit;  // the size files may grow to while the disk is "full"
     bool queueTakesThem;
+    bool live;  // received frames (AddLive), else an import's (Add)
 };
 
 // A file system that takes no more: the database cannot grow, and the frames
 // wait in the queue (or, when even the queue cannot grow, in memory) until
-// there is room again, and then arrive, each once. The whole writer runs in
-// a child process whose soft limit on file sizes is lowered and raised again.
+// there is room again, and then arrive, each once; received frames and an
+// import's alike. The whole writer runs in a child process whose soft limit
+// on file sizes is lowered and raised again.
 TEST(ArchiveWriterTest, FullFileSystemKeepsFramesUntilThereIsRoom) {
     const FullDiskCase cases[] = {
         // The new archive is larger than 4 KiB (the schema alone): it cannot
         // grow, the queue's few lines fit.
-        {"queue takes them", 4096, true},
-        {"queue full too", 1, false},
+        {"queue takes them", 4096, true, false},
+        {"queue full too", 1, false, false},
+        {"received, queue takes them", 4096, true, true},
+        {"received, queue full too", 1, false, true},
     };
     for (const FullDiskCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -389,12 +393,22 @@ TEST(ArchiveWriterTest, FullFileSystemKeepsFramesUntilThereIsRoom) {
             ::getrlimit(RLIMIT_FSIZE, &bounds);
             const rlimit full{c.limit, bounds.rlim_max};
             report.Put(QStringLiteral("limited"), ::setrlimit(RLIMIT_FSIZE, &full) == 0 ? 1 : 0);
-            writer.Add(LiveFrames(1, 2));
+            const auto add = [&](const QList<ArchiveFrame>& frames) {
+                if (c.live) {
+                    report.Put(QStringLiteral("kept"), writer.AddLive(frames) ? 1 : 0);
+                } else {
+                    writer.Add(frames);
+                }
+            };
+            add(LiveFrames(1, 2));
             report.Put(QStringLiteral("settled"), writer.WaitUntilSettled(1000) ? 1 : 0);
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            writer.Add(LiveFrames(3, 2));
+            add(LiveFrames(3, 2));
             report.Put(QStringLiteral("settled again"), writer.WaitUntilSettled(1000) ? 1 : 0);
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            // Received frames settle at once, in the queue: the writer tries
+            // them after its start.
+            WaitFor([&] { return writer.Failing(); }, 5000);
             report.Put(QStringLiteral("failing"), writer.Failing() ? 1 : 0);
             report.Put(QStringLiteral("waiting"), writer.Waiting());
             report.Put(QStringLiteral("queued"), QueuedLines(queuePath));
@@ -426,15 +440,27 @@ TEST(ArchiveWriterTest, FullFileSystemKeepsFramesUntilThereIsRoom) {
         EXPECT_EQ(seen.value(QStringLiteral("queued")),
                   c.queueTakesThem ? QStringLiteral("4") : QStringLiteral("0"));
         EXPECT_EQ(seen.value(QStringLiteral("rows before")), QStringLiteral("0"));
-        const QString problem = seen.value(QStringLiteral("problems before"));
-        EXPECT_FALSE(problem.isEmpty());
-        EXPECT_FALSE(problem.contains(QStringLiteral("\\n")))
-            << "said more than once: " << problem.toStdString();
-        EXPECT_TRUE(problem.contains(path)) << problem.toStdString();
+        if (c.live) {
+            EXPECT_EQ(seen.value(QStringLiteral("kept")),
+                      c.queueTakesThem ? QStringLiteral("1") : QStringLiteral("0"));
+        }
+        // Each fault said once: the database's, and the queue's when received
+        // frames could not be kept in it.
+        const bool queueSaid = c.live && !c.queueTakesThem;
+        const QStringList problems =
+            seen.value(QStringLiteral("problems before")).split(QStringLiteral("\\n"));
+        ASSERT_EQ(problems.size(), queueSaid ? 2 : 1) << problems.join(u'|').toStdString();
+        EXPECT_TRUE(problems.last().contains(path)) << problems.last().toStdString();
+        if (queueSaid) {
+            EXPECT_TRUE(problems.first().contains(QStringLiteral("wait in memory")))
+                << problems.first().toStdString();
+            EXPECT_TRUE(problems.first().contains(testing::FileTooLargeText()))
+                << problems.first().toStdString();
+        }
 
         EXPECT_EQ(seen.value(QStringLiteral("settled after")), QStringLiteral("1"));
         EXPECT_EQ(seen.value(QStringLiteral("waiting after")), QStringLiteral("0"));
-        EXPECT_EQ(seen.value(QStringLiteral("problems")), QStringLiteral("1"));
+        EXPECT_EQ(seen.value(QStringLiteral("problems")), QString::number(queueSaid ? 2 : 1));
         EXPECT_EQ(seen.value(QStringLiteral("recovered")), QStringLiteral("1"));
         EXPECT_EQ(seen.value(QStringLiteral("queue after")), QString());
         EXPECT_EQ(Ask(path, kTimes),
