@@ -2,6 +2,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <optional>
+#include <utility>
 
 #include "archive/archive_time.h"
 #include "config/program_info.h"
@@ -41,6 +43,50 @@ CliUsage Usage(const QCommandLineParser& parser, const QString& error) {
     return {kExitUsage, QStringLiteral("orventa-decode: ") + error + u'\n' + HelpText(parser)};
 }
 
+// The server of --live: "HOST:PORT", or "[ADDRESS]:PORT" for an IPv6
+// address, whose own colons would hide the port otherwise. Nothing for any
+// other text, a bare IPv6 address among them.
+std::optional<std::pair<QString, quint16>> LiveServer(const QString& address) {
+    const qsizetype colon = address.lastIndexOf(u':');
+    if (colon <= 0) {
+        return std::nullopt;
+    }
+    QString host = address.left(colon);
+    if (host.startsWith(u'[')) {
+        if (host.size() < 3 || !host.endsWith(u']')) {
+            return std::nullopt;
+        }
+        host = host.mid(1, host.size() - 2);
+        if (host.contains(u'[') || host.contains(u']')) {
+            return std::nullopt;
+        }
+    } else if (host.contains(u':') || host.contains(u']')) {
+        return std::nullopt;
+    }
+    bool ok = false;
+    const uint port = address.mid(colon + 1).toUInt(&ok);
+    if (!ok || port < 1 || port > 65535) {
+        return std::nullopt;
+    }
+    return std::pair{host, static_cast<quint16>(port)};
+}
+
+// The first of the options only live mode reads that was given, for a
+// mode that would ignore them.
+QString FirstLiveOnlyOption(const QCommandLineParser& parser) {
+    for (const char* name : {"log-dir", "log-limit-mb", "duration"}) {
+        if (parser.isSet(QString::fromLatin1(name))) {
+            return QStringLiteral("--") + QString::fromLatin1(name);
+        }
+    }
+    return {};
+}
+
+CliUsage LiveOnly(const QCommandLineParser& parser, const QString& option, const QString& mode) {
+    return Usage(parser,
+                 QStringLiteral("%1 does nothing %2; it goes with --live").arg(option, mode));
+}
+
 }  // namespace
 
 std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments) {
@@ -63,13 +109,14 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
                        "file (its extension replaced by .tlm) unless --output is given."),
         QStringLiteral("N"));
     const QCommandLineOption output(QStringLiteral("output"),
-                                    QStringLiteral("Path of the TLM report."),
+                                    QStringLiteral("Path of the TLM report; - writes it to "
+                                                   "standard output. Needed when a FILE is -."),
                                     QStringLiteral("PATH"));
     const QCommandLineOption live(
         QStringLiteral("live"),
         QStringLiteral("Receive KISS frames from a TCP server, log them to the daily KISS log "
                        "and print a CSV row per counted record; reconnects when the connection "
-                       "drops."),
+                       "drops. An IPv6 address goes in brackets: [::1]:8001."),
         QStringLiteral("HOST:PORT"));
     const QCommandLineOption logDir(
         QStringLiteral("log-dir"),
@@ -200,26 +247,51 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
             return Usage(parser, QStringLiteral("--from and --to read the archive, not files "
                                                 "(--archive puts files into it)"));
         }
+        if (const QString idle = FirstLiveOnlyOption(parser); !idle.isEmpty()) {
+            return LiveOnly(parser, idle,
+                            options.archive ? QStringLiteral("when --archive reads files")
+                                            : QStringLiteral("when --from and --to read the "
+                                                             "archive"));
+        }
         return options;
     }
     if (!options.database.isEmpty() && !options.archive) {
         return Usage(parser, QStringLiteral("--db goes with --archive, --from or --to"));
     }
     if (parser.isSet(live)) {
-        const QString address = parser.value(live);
-        const qsizetype colon = address.lastIndexOf(u':');
-        bool ok = false;
-        const uint port = colon > 0 ? address.mid(colon + 1).toUInt(&ok) : 0;
-        if (!ok || port < 1 || port > 65535) {
-            return Usage(parser, QStringLiteral("--live needs HOST:PORT, e.g. localhost:8001"));
+        const auto server = LiveServer(parser.value(live));
+        if (!server) {
+            return Usage(parser, QStringLiteral("--live needs HOST:PORT, e.g. localhost:8001, "
+                                                "or [ADDRESS]:PORT for an IPv6 address, e.g. "
+                                                "[::1]:8001"));
         }
-        options.liveHost = address.left(colon);
-        options.livePort = static_cast<quint16>(port);
+        options.liveHost = server->first;
+        options.livePort = server->second;
         if (!options.files.isEmpty() || options.tlmRecord) {
             return Usage(parser, QStringLiteral("--live takes no files and no --tlm"));
         }
-    } else if (options.files.isEmpty() && !options.retryRejected) {
-        return Usage(parser, QStringLiteral("no file given"));
+        if (options.display) {
+            return Usage(parser, QStringLiteral("--display does nothing with --live, which "
+                                                "writes the stored values; it goes with files"));
+        }
+    } else {
+        if (options.files.isEmpty() && !options.retryRejected) {
+            return Usage(parser, QStringLiteral("no file given"));
+        }
+        if (const QString idle = FirstLiveOnlyOption(parser); !idle.isEmpty()) {
+            return LiveOnly(parser, idle,
+                            options.forward ? QStringLiteral("when --forward reads files")
+                                            : QStringLiteral("when files are decoded"));
+        }
+    }
+    if (parser.isSet(config) && !options.forward && !options.archive) {
+        return Usage(parser, QStringLiteral("--config does nothing without --forward or "
+                                            "--archive, which take their keys from it"));
+    }
+    if (options.tlmRecord && options.output.isEmpty() && options.files.contains(QStringLiteral("-"))) {
+        return Usage(parser, QStringLiteral("--tlm with standard input (-) needs --output PATH "
+                                            "for the report, or --output - to write it to "
+                                            "standard output"));
     }
     options.logDir = parser.value(logDir);
     if (parser.isSet(logLimit)) {

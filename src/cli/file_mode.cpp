@@ -21,11 +21,28 @@ namespace {
 
 constexpr int kExitFailure = 1;
 
+// Writes bytes to standard output and flushes them; the reason of a
+// failure, empty on success.
+QString WriteToStandardOutput(const QByteArray& bytes) {
+    const auto size = static_cast<std::size_t>(bytes.size());
+    if (std::fwrite(bytes.constData(), 1, size, stdout) != size || std::fflush(stdout) != 0) {
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    return {};
+}
+
 }  // namespace
 
 int RunFileMode(const CliOptions& options) {
-    const auto toStandardOutput = [](const std::string& slice) {
-        return std::fwrite(slice.data(), 1, slice.size(), stdout) == slice.size();
+    // The rows may be written on the CSV writer's thread, whose errno is its
+    // own: the reason of a failed write is kept where it happens.
+    int writeError = 0;
+    const auto toStandardOutput = [&writeError](const std::string& slice) {
+        if (std::fwrite(slice.data(), 1, slice.size(), stdout) == slice.size()) {
+            return true;
+        }
+        writeError = errno;
+        return false;
     };
     RecordStore store;
     // The CSV of the stored values is written while the files are read.
@@ -67,16 +84,29 @@ int RunFileMode(const CliOptions& options) {
             return kExitFailure;
         }
         ShowRecord(store, *window, n);
+        if (options.output == u'-') {
+            if (const QString reason = WriteToStandardOutput(TlmReportText(*window));
+                !reason.isEmpty()) {
+                PrintError(QStringLiteral("cannot write the TLM report to standard output: ") +
+                           reason);
+                ok = false;
+            }
+            return ok ? 0 : kExitFailure;
+        }
         ok = WriteTlmFile(store, *window, options.output) && ok;
         PrintError(window->statusText);
         return ok ? 0 : kExitFailure;
     }
-    const bool written =
-        (stream != nullptr ? stream->Finish() : WriteCsv(store, window.get(), toStandardOutput)) &&
-        std::fflush(stdout) == 0;
+    bool written =
+        stream != nullptr ? stream->Finish() : WriteCsv(store, window.get(), toStandardOutput);
+    if (written && std::fflush(stdout) != 0) {
+        writeError = errno;
+        written = false;
+    }
     if (!written) {
         PrintError(QStringLiteral("cannot write the CSV to standard output: ") +
-                   QString::fromLocal8Bit(std::strerror(errno)));
+                   (writeError != 0 ? QString::fromLocal8Bit(std::strerror(writeError))
+                                    : QStringLiteral("the write failed")));
         ok = false;
     }
     return ok ? 0 : kExitFailure;

@@ -157,11 +157,12 @@ int RunForwardFiles(const CliOptions& options) {
                        .arg(timeless));
     }
     const EnqueueCounts counts = forwarder->EnqueueAll(frames);
-    PrintError(QStringLiteral("%1 frames read: %2 to forward, %3 forwarded or queued before; "
-                              "%4 waited from an earlier run")
-                   .arg(frames.size())
+    PrintError(QStringLiteral("%1 frames read: %2 to forward, %3 forwarded or queued before, "
+                              "%4 without a reception time; %5 waited from an earlier run")
+                   .arg(frames.size() + timeless)
                    .arg(counts.added + counts.inMemory)
                    .arg(counts.known)
+                   .arg(timeless)
                    .arg(waiting));
     if (!forwarder->Sends()) {
         PrintError(QStringLiteral("%1 sends the outbox now; this run waits while it delivers")
@@ -186,7 +187,10 @@ int RunForwardFiles(const CliOptions& options) {
     }
     QCoreApplication::processEvents();  // what the forwarder has still to say
     PrintError(forwarder->CountsText());
-    bool complete = forwarder->Idle() && failures.isEmpty() && counts.dropped == 0;
+    // Frames left out for want of a time were not forwarded: the run did
+    // not do all it was asked.
+    bool complete =
+        forwarder->Idle() && failures.isEmpty() && counts.dropped == 0 && timeless == 0;
     if (const qint64 rejected = forwarder->Rejected() - rejectedBefore; rejected > 0) {
         PrintError(QStringLiteral("%1 frames were rejected; --forward --retry-rejected sends them "
                                   "again")

@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -26,15 +25,12 @@
 #include "delivery/live_delivery.h"
 #include "forward_mode.h"
 #include "sources/live_client.h"
+#include "sources/live_reconnect.h"
 
 namespace orventa {
 
 namespace {
 
-constexpr int kFirstRetrySeconds = 1;
-constexpr int kLastRetrySeconds = 60;
-// A connection that lasted this long was a good one, even without data.
-constexpr qint64 kGoodConnectionMs = 30 * 1000;
 // How long an ending run waits for the answer to a forwarded frame.
 constexpr int kLastAnswerWaitMs = 3000;
 // A QTimer holds at most 24.8 days; longer runs are timed a day at a time.
@@ -64,34 +60,6 @@ void QuitAt(const QDeadlineTimer& deadline) {
     QTimer::singleShot(static_cast<int>(std::min(left, kLongestTimerMs)),
                        [deadline] { QuitAt(deadline); });
 }
-
-// The wait before connecting again: 1 s after a connection that delivered
-// data or lasted, doubling up to 60 s while attempts fail or the server
-// closes at once.
-class ReconnectDelay {
-  public:
-    void Connected() {
-        up_.start();
-        delivered_ = false;
-    }
-    void DataReceived() { delivered_ = true; }
-    // The seconds to wait now.
-    int Next() {
-        if (delivered_ || (up_.isValid() && up_.elapsed() >= kGoodConnectionMs)) {
-            seconds_ = kFirstRetrySeconds;
-        }
-        up_.invalidate();
-        delivered_ = false;
-        const int now = seconds_;
-        seconds_ = std::min(2 * seconds_, kLastRetrySeconds);
-        return now;
-    }
-
-  private:
-    int seconds_ = kFirstRetrySeconds;
-    QElapsedTimer up_;
-    bool delivered_ = false;
-};
 
 }  // namespace
 
@@ -138,19 +106,18 @@ int RunLiveMode(const CliOptions& options) {
         delivery.SetArchive(archiveWriter.get(), ArchiveStation(options));
     }
 
-    const QString address = options.liveHost + u':' + QString::number(options.livePort);
-    ReconnectDelay delay;
-    QObject::connect(&client, &LiveKissClient::connected, [&] {
-        delay.Connected();
-        PrintError(QStringLiteral("connected to %1").arg(address));
-    });
-    QObject::connect(&client, &LiveKissClient::dataReceived, [&] { delay.DataReceived(); });
-    QObject::connect(&client, &LiveKissClient::connectionEnded, [&](const QString& reason) {
-        PrintError(reason);
-        const int seconds = delay.Next();
-        PrintError(QStringLiteral("connecting again in %1 s").arg(seconds));
-        QTimer::singleShot(seconds * 1000, &client, &LiveKissClient::Connect);
-    });
+    // An IPv6 address is written in brackets, as it was given.
+    const QString address =
+        (options.liveHost.contains(u':') ? u'[' + options.liveHost + u']' : options.liveHost) +
+        u':' + QString::number(options.livePort);
+    LiveReconnector reconnector(client);
+    QObject::connect(&client, &LiveKissClient::connected,
+                     [&] { PrintError(QStringLiteral("connected to %1").arg(address)); });
+    QObject::connect(&reconnector, &LiveReconnector::waiting,
+                     [&](const QString& reason, int seconds) {
+                         PrintError(reason);
+                         PrintError(QStringLiteral("connecting again in %1 s").arg(seconds));
+                     });
     // Every fault the window's status line would show; the line of each
     // logged frame stays quiet.
     QObject::connect(&client, &LiveKissClient::problemShown, &PrintError);
@@ -196,8 +163,9 @@ int RunLiveMode(const CliOptions& options) {
     // A frame that the end of the last run caught between the log and the
     // journals goes on now.
     delivery.ResumeFromLog();
-    client.Connect();
+    reconnector.Start();
     QCoreApplication::exec();
+    reconnector.Stop();
     client.Disconnect();  // what has been received is still decoded and logged
     PrintError(QStringLiteral("ended: %1 records received").arg(received));
     if (forwarder) {
@@ -219,6 +187,11 @@ int RunLiveMode(const CliOptions& options) {
                        .arg(archiveWriter->Written())
                        .arg(archiveWriter->Waiting())
                        .arg(archiveWriter->QueuePath()));
+    }
+    // A run that never reached its server did not do what it was asked.
+    if (!reconnector.EverConnected()) {
+        PrintError(QStringLiteral("never connected to %1").arg(address));
+        return 1;
     }
     return 0;
 }

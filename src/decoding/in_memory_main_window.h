@@ -58,6 +58,7 @@ class InMemoryMainWindow : public MainWindowElements {
     void SetLabel2Caption(const QString& text) override { label2 = text; }
     void SetCommand1Visible(bool visible) override { command1Visible = visible; }
     void SetShape10FillColor(std::uint32_t rgb) override { shape10Color = rgb; }
+    void SetShape10ToolTip(const QString& text) override { shape10ToolTip = text; }
 
     void ShowStatus(const QString& text) override { statusText = text; }
     void ShowCounterText(const QString& text) override { counterText = text; }
@@ -90,6 +91,7 @@ class InMemoryMainWindow : public MainWindowElements {
     QString label2;
     bool command1Visible = true;
     std::uint32_t shape10Color = 0xC0C0C0;
+    QString shape10ToolTip;
     QString statusText;
     QString counterText;
     bool busyPointer = false;

@@ -74,6 +74,8 @@ class MainWindowElements {
 
     // --- Shape10, the connection lamp: its fill colour as 0xRRGGBB ---
     virtual void SetShape10FillColor(std::uint32_t rgb) = 0;
+    // ... and its tooltip: the connection's state, and when the last frame came.
+    virtual void SetShape10ToolTip(const QString& /*text*/) {}
 
     // --- Command1, the screenshot button "S" ---
     virtual void SetCommand1Visible(bool visible) = 0;

@@ -20,9 +20,18 @@ QChar DecimalMark(const QLocale& locale) {
     return u'.';
 }
 
+// A code the enumeration does not name, as the number it is: the shortest
+// digits that read back as the value, never in exponent form for a byte.
+QString UnnamedCodeText(double value) {
+    if (std::isfinite(value) && value == std::trunc(value) && std::fabs(value) < 1e15) {
+        return QString::number(value + 0.0, 'f', 0);  // never "-0"
+    }
+    return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
 }  // namespace
 
-std::optional<QString> ChannelDisplayText(int channel, double value, const QLocale& locale) {
+QString ChannelDisplayText(int channel, double value, const QLocale& locale) {
     const ChannelInfo& info = Channel(channel);
     switch (info.rule) {
         case DisplayRule::Enumeration:
@@ -31,7 +40,7 @@ std::optional<QString> ChannelDisplayText(int channel, double value, const QLoca
                     return QString::fromLatin1(name.text);
                 }
             }
-            return std::nullopt;
+            return UnnamedCodeText(value);
         case DisplayRule::WholeNumber:
             return QString::number(std::floor(value) + 0.0, 'f', 0);  // never "-0"
         case DisplayRule::TwoDecimals: {
@@ -44,7 +53,7 @@ std::optional<QString> ChannelDisplayText(int channel, double value, const QLoca
             return text;
         }
     }
-    return std::nullopt;
+    return {};
 }
 
 void ShowRecord(const RecordStore& store, MainWindowElements& window, int n) {
@@ -53,9 +62,7 @@ void ShowRecord(const RecordStore& store, MainWindowElements& window, int n) {
     }
     const TelemetryRecord& record = store.Slot(n);
     for (int ch = 0; ch < kChannelCount; ++ch) {
-        if (auto text = ChannelDisplayText(ch, record.Values[ch], store.DisplayLocale)) {
-            window.SetText1(ch, *text);
-        }
+        window.SetText1(ch, ChannelDisplayText(ch, record.Values[ch], store.DisplayLocale));
     }
     window.SetLabel3Caption(QStringLiteral("OBC Timestamp: ") + record.ObcTime);
     window.SetLabel4Caption(QStringLiteral("RX Timestamp: ") + record.RxTime);

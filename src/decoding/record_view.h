@@ -2,7 +2,6 @@
 
 #include <QLocale>
 #include <QString>
-#include <optional>
 
 #include "record_store.h"
 
@@ -12,9 +11,9 @@ class MainWindowElements;
 
 // The display text of a channel value: an enumeration name, a whole number
 // (rounded down) or two decimals with the locale's decimal mark (digits and
-// minus sign as in the C locale). No value for an enumeration code without a
-// name: the box then keeps its text.
-std::optional<QString> ChannelDisplayText(int channel, double value, const QLocale& locale);
+// minus sign as in the C locale). An enumeration code without a name shows
+// as the plain number ("255"), so that no box keeps an earlier record's name.
+QString ChannelDisplayText(int channel, double value, const QLocale& locale);
 
 // Writes slot n into the channel grid and the two timestamp lines. n = 0,
 // or a number outside the store, changes nothing.

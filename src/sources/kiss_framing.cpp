@@ -53,9 +53,7 @@ QString KissMillisecondTimestampText(quint64 millisecondsSince1970) {
     const double seconds = static_cast<double>(millisecondsSince1970) / 1000;
     QString text;
     if (const auto dateTime = DateFromSeconds1970(seconds)) {
-        const bool midnight = dateTime->time() == QTime(0, 0);
-        text = dateTime->toString(midnight ? QStringLiteral("yyyy-MM-dd")
-                                           : QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        text = dateTime->toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     }
     return text + u'.' + MillisecondDigits(seconds) + QStringLiteral(" UTC");
 }

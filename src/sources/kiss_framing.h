@@ -63,8 +63,8 @@ bool IsKissTimestampFrame(QByteArrayView frame);
 void TimestampFromKissFrame(RecordStore& store, const QByteArray& frame);
 
 // The reception time text of a millisecond count: date and time, "." and the
-// thousandths, " UTC"; the time is left out at exactly midnight and the date
-// outside the years 100 to 9999.
+// thousandths, " UTC" ("2021-02-03 00:00:00.250 UTC", the time of day also
+// at midnight); the date and time are left out outside the years 100 to 9999.
 QString KissMillisecondTimestampText(quint64 millisecondsSince1970);
 
 // The 30-byte timestamp record: FEND, 0x09, the 23-character UTC timestamp

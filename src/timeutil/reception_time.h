@@ -15,9 +15,9 @@ struct ReceptionTime {
 // The reception time texts the sources carry: "2021-02-03 09:00:00" (a
 // SatNOGS export), "2021-02-03 09:00:00.250" (the live client's clock) and
 // the same with " UTC" behind it (a KISS timestamp record), and
-// "2021-02-03.250 UTC" (a timestamp record at midnight, whose time of day
-// is left out). Nothing for any other text, or a date or time that does not
-// exist.
+// "2021-02-03.250 UTC" (the first second of a day as earlier versions wrote
+// it, without the time of day; still read from old files, never written).
+// Nothing for any other text, or a date or time that does not exist.
 std::optional<ReceptionTime> ParseReceptionTime(const QString& rxTimeText);
 
 }  // namespace orventa

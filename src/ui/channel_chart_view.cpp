@@ -11,6 +11,21 @@ namespace orventa {
 namespace {
 
 const QColor kSeriesColor(31, 105, 180);
+// How near an end of the records the view's edge counts as at it: less than
+// a record.
+constexpr double kEdgeSlack = 0.25;
+
+// Whether the chart shows more records of the same channel after those that
+// were shown, as live reception adds them.
+bool Extends(const ChartData& next, const ChartData& shown) {
+    const std::size_t n = shown.values.size();
+    return next.legend == shown.legend && next.bars == shown.bars && next.values.size() > n &&
+           std::equal(shown.values.begin(), shown.values.end(), next.values.begin(),
+                      [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }) &&
+           next.labels.size() >= shown.labels.size() &&
+           std::equal(shown.labels.begin(), shown.labels.end(), next.labels.begin());
+}
+
 // Fewest categories the category axis can be zoomed in to.
 constexpr double kNarrowestRange = 2.0;
 // Estimated width of the value axis and margins before the first layout.
@@ -127,6 +142,15 @@ ChannelChartView::ChannelChartView(QWidget* parent)
 }
 
 void ChannelChartView::ShowChart(const ChartData& chart) {
+    // New records behind the same ones (live reception) keep the view the
+    // operator zoomed or dragged to; it follows the newest records only
+    // while its right edge stands on the newest.
+    const QCPRange before = xAxis->range();
+    const QCPRange allBefore = AllCategories();
+    const bool zoomed = series_ != nullptr && (before.lower > allBefore.lower + kEdgeSlack ||
+                                               before.upper < allBefore.upper - kEdgeSlack);
+    const bool atNewest = before.upper >= allBefore.upper - kEdgeSlack;
+    const bool keepView = zoomed && Extends(chart, shown_);
     shown_ = chart;
     // A hidden widget gets its resize event only when shown; lay out at
     // its present size all the same.
@@ -175,7 +199,14 @@ void ChannelChartView::ShowChart(const ChartData& chart) {
     axisRect()->setMinimumMargins(QMargins(side, kSideMargin, side, kSideMargin));
     xAxis->setTickLabelRotation(0);
 
-    xAxis->setRange(AllCategories());
+    if (!keepView) {
+        xAxis->setRange(AllCategories());
+    } else if (atNewest) {
+        const double newest = AllCategories().upper;
+        xAxis->setRange(newest - before.size(), newest);
+    } else {
+        xAxis->setRange(before);
+    }
     yAxis->setRange(ValueRangeBelowLegend(ValueRange(shown_.values, shown_.bars)));
     FitCategoryLabels();
     replot();

@@ -23,6 +23,7 @@
 
 #include "archive/archive_feed.h"
 #include "delivery/live_delivery.h"
+#include "sharing_lamps.h"
 #include "archive_range_dialog.h"
 #include "channel_chart_view.h"
 #include "config/program_info.h"
@@ -133,11 +134,15 @@ void Form1::BuildTopRow(QWidget* client) {
     shape10_ = Place(new QFrame(client), "Shape10", TwipRect(1560, 180, 255, 135));
     shape10_->setFrameShape(QFrame::Box);
     SetColors(shape10_, kLampGrey);
-    label2_ = Place(new QLabel(client), "Label2", TwipRect(1920, 120, 4215, 255));
+    label2_ = Place(new QLabel(client), "Label2", TwipRect(1920, 120, 3400, 255));
     label2_->setTextFormat(Qt::PlainText);
     SetColors(label2_, kFormBackground, kGreyText);
     // Labels show what frames and files hold, so never as rich text.
-    label5_ = Place(new QLabel(client), "Label5", TwipRect(6000, 120, 4455, 255));
+    // Forwarding and the archive: their lamps beside the connection's.
+    sharingLamps_ = new SharingLamps(client);
+    sharingLamps_->setObjectName(QStringLiteral("SharingLamps"));
+    sharingLamps_->move(TwipRect(5400, 120, 0, 0).topLeft());
+    label5_ = Place(new QLabel(client), "Label5", TwipRect(7650, 120, 2805, 255));
     label5_->setTextFormat(Qt::PlainText);
     label5_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label5_->setFont(BoldFont(font()));

@@ -33,6 +33,7 @@ class SidsForwarder;
 class ArchiveWriter;
 class ArchiveFeed;
 class LiveDelivery;
+class SharingLamps;
 class ArchiveRangeDialog;
 class QtArchiveRangeDialog;
 
@@ -76,6 +77,7 @@ class Form1 : public QMainWindow, public MainWindowElements {
     void SetLabel2Caption(const QString& text) override;
     void SetCommand1Visible(bool visible) override;
     void SetShape10FillColor(std::uint32_t rgb) override;
+    void SetShape10ToolTip(const QString& text) override;
     void ShowStatus(const QString& text) override;
     void ShowCounterText(const QString& text) override;
     void SetBusyPointer(bool busy) override;
@@ -135,6 +137,8 @@ class Form1 : public QMainWindow, public MainWindowElements {
     void RunImport(const ImportCommand& command);
     void FlushArchiveFeed();
     LiveDelivery& Delivery();
+    void ShowForwardingState(const SidsForwarder& forwarder);
+    void ShowArchiveState();
 
     RecordStore& store_;
     Settings& settings_;
@@ -144,8 +148,11 @@ class Form1 : public QMainWindow, public MainWindowElements {
 
     QCheckBox* check5_ = nullptr;
     QFrame* shape10_ = nullptr;
+    SharingLamps* sharingLamps_ = nullptr;
+    QString forwardingProblem_;  // while forwarding fails
+    ArchiveWriter* archiveWriter_ = nullptr;
+    QString archiveNote_;  // the writer's last problem or notice
     // While forwarding does not work: why, said before every status.
-    QString forwardingNote_;
     std::optional<ArchiveTarget> archiveTarget_;
     std::unique_ptr<ArchiveFeed> archiveFeed_;
     std::unique_ptr<LiveDelivery> delivery_;

@@ -8,6 +8,9 @@
 #include "archive_range_dialog.h"
 #include "delivery/live_delivery.h"
 #include "form1.h"
+#include "sharing_lamps.h"
+
+#include <QTimer>
 #include "sources/live_client.h"
 
 namespace orventa {
@@ -30,10 +33,42 @@ void Form1::UseArchive(const std::optional<ArchiveTarget>& target, ArchiveWriter
     // Live frames go into the archive's queue as they are logged.
     Delivery().SetArchive(writer, station);
     // Said once when the archive stops taking frames, once when it takes
-    // them again.
-    connect(writer, &ArchiveWriter::problem, this, &Form1::ShowStatus);
-    connect(writer, &ArchiveWriter::recovered, this, &Form1::ShowStatus);
-    connect(writer, &ArchiveWriter::notice, this, &Form1::ShowStatus);
+    // them again; the state stays on the archive's lamp.
+    archiveWriter_ = writer;
+    const auto note = [this](const QString& text) {
+        archiveNote_ = text;
+        ShowStatus(text);
+        ShowArchiveState();
+    };
+    connect(writer, &ArchiveWriter::problem, this, note);
+    connect(writer, &ArchiveWriter::recovered, this, note);
+    connect(writer, &ArchiveWriter::notice, this, note);
+    connect(writer, &ArchiveWriter::archived, this, &Form1::ShowArchiveState);
+    // Frames waiting come and go without a signal of their own.
+    auto* refresh = new QTimer(this);
+    connect(refresh, &QTimer::timeout, this, &Form1::ShowArchiveState);
+    refresh->start(1000);
+    ShowArchiveState();
+}
+
+void Form1::ShowArchiveState() {
+    if (archiveWriter_ == nullptr) {
+        return;
+    }
+    using State = SharingLamps::State;
+    const qint64 waiting = archiveWriter_->Waiting();
+    const State state = archiveWriter_->Failing() ? State::Failing
+                        : waiting > 0            ? State::Waiting
+                                                 : State::Working;
+    QString toolTip = QStringLiteral("Archive: %1; %2 frames written by this program, %3 wait in %4")
+                          .arg(archiveWriter_->Target().Describe())
+                          .arg(archiveWriter_->Written())
+                          .arg(waiting)
+                          .arg(archiveWriter_->QueuePath());
+    if (!archiveNote_.isEmpty()) {
+        toolTip += u'\n' + archiveNote_;
+    }
+    sharingLamps_->SetArchive(state, toolTip);
 }
 
 LiveDelivery& Form1::Delivery() {

@@ -184,12 +184,12 @@ void Form1::SetCommand1Visible(bool visible) {
 void Form1::SetShape10FillColor(std::uint32_t rgb) {
     SetColors(shape10_, QColor::fromRgb(rgb));
 }
-void Form1::ShowStatus(const QString& status) {
-    // While forwarding does not work, every status begins by saying so.
-    const QString text =
-        forwardingNote_.isEmpty() || status == forwardingNote_
-            ? status
-            : forwardingNote_ + QStringLiteral("; ") + status;
+void Form1::SetShape10ToolTip(const QString& text) {
+    shape10_->setToolTip(text);
+}
+void Form1::ShowStatus(const QString& text) {
+    // What just happened; the state of forwarding and of the archive has
+    // lamps of its own.
     text4_->setText(text);
     text4_->setCursorPosition(0);
     // A long status (a path and a reason) is read whole from the tooltip.

@@ -1,13 +1,11 @@
-// The window's side of frame forwarding: live frames to the forwarder, its
-// state to the status line and the lamp's tooltip.
-
-#include "form1.h"
-
-#include <QFrame>
+// The window's side of frame forwarding: live frames to the forwarder (in
+// their order after the daily log), its state to the SiDS lamp and its
+// tooltip, and what happens to the status line, once.
 
 #include "delivery/live_delivery.h"
+#include "form1.h"
 #include "forwarding/sids_forwarder.h"
-#include "sources/live_client.h"
+#include "sharing_lamps.h"
 
 namespace orventa {
 
@@ -15,19 +13,32 @@ void Form1::ShareLiveFrames(SidsForwarder& forwarder) {
     Delivery().SetForwarder(&forwarder);
     connect(&forwarder, &SidsForwarder::problem, this, [this, &forwarder](const QString& text) {
         if (forwarder.Failing()) {
-            forwardingNote_ = text;  // until it works again
-            ShowStatus(text);
-        } else {
-            ShowStatus(text);  // a rejected frame: said once
+            forwardingProblem_ = text;  // on the lamp until it works again
         }
-    });
-    connect(&forwarder, &SidsForwarder::recovered, this, [this](const QString& text) {
-        forwardingNote_.clear();
         ShowStatus(text);
+        ShowForwardingState(forwarder);
     });
-    const auto showCounts = [this, &forwarder] { shape10_->setToolTip(forwarder.CountsText()); };
-    connect(&forwarder, &SidsForwarder::countsChanged, this, showCounts);
-    showCounts();
+    connect(&forwarder, &SidsForwarder::recovered, this, [this, &forwarder](const QString& text) {
+        forwardingProblem_.clear();
+        ShowStatus(text);
+        ShowForwardingState(forwarder);
+    });
+    connect(&forwarder, &SidsForwarder::countsChanged, this,
+            [this, &forwarder] { ShowForwardingState(forwarder); });
+    ShowForwardingState(forwarder);
+}
+
+void Form1::ShowForwardingState(const SidsForwarder& forwarder) {
+    using State = SharingLamps::State;
+    const bool failing = forwarder.Failing();
+    const State state = failing                  ? State::Failing
+                        : forwarder.Queued() > 0 ? State::Waiting
+                                                 : State::Working;
+    QString toolTip = forwarder.CountsText();
+    if (failing && !forwardingProblem_.isEmpty()) {
+        toolTip += u'\n' + forwardingProblem_;
+    }
+    sharingLamps_->SetForwarding(state, toolTip);
 }
 
 }  // namespace orventa

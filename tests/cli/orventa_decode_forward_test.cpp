@@ -196,6 +196,40 @@ TEST_F(OrventaDecodeForward, WhileAnotherProgramSendsItDeliversTheFramesOfTheRun
     EXPECT_EQ(window.Sent(), 2);
 }
 
+// A frame before any timestamp record has no reception time to share: it
+// is counted among the frames read, named as left out, and the run fails,
+// while the frames with a time still go out.
+TEST_F(OrventaDecodeForward, FramesWithoutAReceptionTimeAreCountedAndFailTheRun) {
+    const QByteArray fend(1, '\xC0');
+    const auto data = [&](char fill) { return fend + '\x00' + QByteArray(20, fill) + fend; };
+    WriteFile(QStringLiteral("untimed.kss"), data('U') + data('V') + fend + '\x09' +
+                                                 "2021-02-03 09:00:00.250 UTC" + fend + data('W'));
+    WriteFile(QStringLiteral("none.kss"), data('X'));
+    const struct {
+        const char* log;
+        const char* skipped;
+        const char* counts;
+    } cases[] = {
+        {"untimed.kss", "2 frames have no reception time that can be read and are not forwarded",
+         "3 frames read: 1 to forward, 0 forwarded or queued before, 2 without a reception time; "
+         "0 waited from an earlier run"},
+        {"none.kss", "1 frames have no reception time that can be read and are not forwarded",
+         "1 frames read: 0 to forward, 0 forwarded or queued before, 1 without a reception time; "
+         "0 waited from an earlier run"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.log);
+        const ForwardRun run =
+            Run({QStringLiteral("--forward"), dir_.filePath(QString::fromLatin1(c.log))});
+        EXPECT_EQ(run.exitCode, 1) << run.err.constData();
+        EXPECT_TRUE(run.err.contains(c.skipped)) << run.err.constData();
+        EXPECT_TRUE(run.err.contains(c.counts)) << run.err.constData();
+    }
+    ASSERT_EQ(server_.DeliveredBodies().size(), 1);
+    EXPECT_TRUE(server_.DeliveredBodies()[0].contains("&frame=" +
+                                                      QByteArray(20, 'W').toHex().toUpper()));
+}
+
 TEST_F(OrventaDecodeForward, MissingOrInvalidKeysAreNamed) {
     WriteFile(QStringLiteral("conf.ini"), "SIDS_URL=ftp://example.org/\r\n");
     const ForwardRun run = Run({QStringLiteral("--forward"), dir_.filePath(QStringLiteral("day.kss"))});

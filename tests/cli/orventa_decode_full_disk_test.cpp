@@ -1,4 +1,5 @@
-// orventa-decode when the disk fills while it writes a TLM report.
+// orventa-decode when the disk fills while it writes a TLM report or the
+// CSV on standard output.
 
 #include <gtest/gtest.h>
 
@@ -6,6 +7,8 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 
 #include "decode_run.h"
 #include "support/file_size_limit.h"
@@ -45,6 +48,50 @@ TEST(OrventaDecodeFullDisk, TlmReportThatCannotBeWrittenFailsAndKeepsTheEarlierO
     EXPECT_EQ(file.readAll(), earlier);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList({QStringLiteral("pass.kss"), QStringLiteral("pass.tlm")}));
+}
+
+struct FullOutputCase {
+    const char* name;
+    QStringList options;
+    bool toDevFull;  // else a file that may not grow past 1000 bytes
+};
+
+// CSV to a standard output that takes no more: the run fails and names the
+// reason the system gave, also when the rows are written on the CSV
+// writer's own thread (far more than fits into the stream's buffer).
+TEST(OrventaDecodeFullDisk, CsvOnAFullStandardOutputNamesTheReason) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString log =
+        testing::WriteFile(dir, QStringLiteral("pass.kss"), testing::DailyLog(600));
+    const FullOutputCase cases[] = {
+        {"values, /dev/full", {}, true},
+        {"values, size limit", {}, false},
+        {"display texts, /dev/full", {QStringLiteral("--display")}, true},
+        {"display texts, size limit", {QStringLiteral("--display")}, false},
+    };
+    for (const FullOutputCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess process;
+        process.setProcessEnvironment(testing::EnvironmentWithLocale(QStringLiteral("C")));
+        if (c.toDevFull) {
+            process.setStandardOutputFile(QStringLiteral("/dev/full"));
+        } else {
+            testing::LimitFileSize(process, 1000);
+            process.setStandardOutputFile(dir.filePath(QStringLiteral("out.csv")));
+        }
+        process.start(QStringLiteral(ORVENTA_DECODE_PATH), c.options + QStringList{log});
+        ASSERT_TRUE(process.waitForFinished(testing::kProcessWaitMs));
+        const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(process.exitCode(), 1);
+        const QString reason = c.toDevFull ? QString::fromLocal8Bit(std::strerror(ENOSPC))
+                                           : testing::FileTooLargeText();
+        EXPECT_EQ(err.toStdString(),
+                  ("orventa-decode: cannot write the CSV to standard output: " + reason + u'\n')
+                      .toStdString());
+    }
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTcpServer>
 #include <QThread>
 #include <csignal>
 #include <functional>
@@ -104,6 +107,85 @@ TEST_F(OrventaDecodeLive, DecodesLogsAndWaitsLongerWhileTheServerClosesAtOnce) {
         EXPECT_EQ(read[1], live[1] + " UTC") << r;
         EXPECT_EQ(read.mid(2), live.mid(2)) << r;
     }
+}
+
+// What a server does with a connection, and the waits the decoder says
+// after each: only a whole frame starts them from 1 s again; a server that
+// writes "busy" and hangs up is tried less and less often.
+TEST_F(OrventaDecodeLive, OnlyAWholeFrameStartsTheWaitsAgain) {
+    enum class Server { ClosesAtOnce, SaysBusy, SendsAFrame };
+    const struct {
+        const char* name;
+        std::vector<Server> connections;
+        QList<QByteArray> waits;
+    } cases[] = {
+        {"closed at once", {Server::ClosesAtOnce, Server::ClosesAtOnce}, {"1 s", "2 s"}},
+        {"busy", {Server::SaysBusy, Server::SaysBusy}, {"1 s", "2 s"}},
+        {"busy, then a frame", {Server::SaysBusy, Server::SendsAFrame}, {"1 s", "1 s"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir logs;
+        LiveDecoder decoder({QStringLiteral("--log-dir"), logs.path()});
+        for (qsizetype n = 0; n < qsizetype(c.connections.size()); ++n) {
+            const Server server = c.connections[n];
+            QTcpSocket* peer = decoder.Accept();
+            ASSERT_NE(peer, nullptr);
+            if (server == Server::SaysBusy) {
+                LiveDecoder::Send(peer, "busy\r\n");
+            } else if (server == Server::SendsAFrame) {
+                LiveDecoder::Send(peer, KissDataFrame(KnownBeacon(1)));
+                ASSERT_TRUE(decoder.WaitForRows(1)) << decoder.err.constData();
+            }
+            LiveDecoder::Close(peer);
+            ASSERT_TRUE(decoder.WaitFor([&] { return Waits(decoder.err).size() == n + 1; }))
+                << decoder.err.constData();
+        }
+        EXPECT_EQ(decoder.Stop(), 0);
+        EXPECT_EQ(Waits(decoder.err), c.waits);
+    }
+}
+
+// A run that never reached its server ends with a failure, and says so; an
+// IPv6 address is given in brackets.
+TEST_F(OrventaDecodeLive, RunThatNeverConnectedFailsAndIpv6AddressesWork) {
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 unused = probe.serverPort();
+    probe.close();
+    const testing::DecodeRun never = Decode(
+        {QStringLiteral("--live"), QStringLiteral("127.0.0.1:%1").arg(unused),
+         QStringLiteral("--duration"), QStringLiteral("1.5"), QStringLiteral("--log-dir"),
+         dir.path()});
+    EXPECT_EQ(never.exitCode, 1) << never.err.constData();
+    EXPECT_TRUE(never.err.contains(
+        QStringLiteral("never connected to 127.0.0.1:%1").arg(unused).toLatin1()))
+        << never.err.constData();
+
+    QTcpServer server;
+    if (!server.listen(QHostAddress::LocalHostIPv6)) {
+        GTEST_SKIP() << "no IPv6 loopback here";
+    }
+    QProcess decoder;
+    decoder.start(QStringLiteral(ORVENTA_DECODE_PATH),
+                  {QStringLiteral("--live"), QStringLiteral("[::1]:%1").arg(server.serverPort()),
+                   QStringLiteral("--log-dir"), dir.path()});
+    ASSERT_TRUE(server.waitForNewConnection(10000));
+    QTcpSocket* peer = server.nextPendingConnection();
+    LiveDecoder::Send(peer, KissDataFrame(KnownBeacon(1)));
+    QElapsedTimer waited;
+    waited.start();
+    QByteArray out;
+    while (out.count('\n') < 2 && waited.elapsed() < 10000) {
+        decoder.waitForReadyRead(100);
+        out += decoder.readAllStandardOutput();
+    }
+    decoder.terminate();
+    ASSERT_TRUE(decoder.waitForFinished(10000));
+    EXPECT_EQ(decoder.exitCode(), 0);
+    EXPECT_EQ(out.count('\n'), 2) << out.constData();
+    EXPECT_TRUE(decoder.readAllStandardError().contains(
+        QStringLiteral("connected to [::1]:%1").arg(server.serverPort()).toLatin1()));
 }
 
 struct LogFolderCase {
@@ -246,11 +328,13 @@ TEST_F(OrventaDecodeLive, SignalsEndItCleanlyAndAnIgnoredInterruptStaysIgnored) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir logs;
+        // The decoder starts with SIGINT as each case says, whatever the
+        // suite was started with (a background job or nohup ignore it).
         LiveDecoder decoder({QStringLiteral("--log-dir"), logs.path()},
                             testing::EnvironmentWithLocale(QStringLiteral("C")),
                             c.ignoreInterrupt
                                 ? std::function<void()>([] { std::signal(SIGINT, SIG_IGN); })
-                                : std::function<void()>());
+                                : std::function<void()>([] { std::signal(SIGINT, SIG_DFL); }));
         QTcpSocket* peer = decoder.Accept();
         ASSERT_NE(peer, nullptr);
         const QByteArray frames = KissDataFrame(KnownBeacon(1)) + KissDataFrame(KnownBeacon(2));

@@ -47,6 +47,7 @@ TEST_F(OrventaDecodeTest, UsageErrorsAndHelp) {
 
     const DecodeRun help = Decode({QStringLiteral("--help")});
     EXPECT_EQ(help.exitCode, 0);
+    EXPECT_EQ(Lines(help.out).value(0), "Usage: orventa-decode [options] FILE...");
     EXPECT_TRUE(help.out.contains("Examples:"));
     EXPECT_TRUE(help.out.contains("--display"));
 
@@ -220,6 +221,30 @@ TEST_F(OrventaDecodeTest, DisplayTextsAndReportsTakeOnlyTheDecimalMarkFromTheLoc
     }
 }
 
+// SW Mode sits in byte 38: after a record in INIT, one whose code no name
+// belongs to shows its number, in the display texts and in the report.
+TEST_F(OrventaDecodeTest, UnknownEnumerationCodesShowAsNumbers) {
+    auto known = testing::BeaconFrame();
+    testing::Put(known, 38, {0});  // INIT
+    auto unknown = testing::BeaconFrame();
+    testing::Put(unknown, 38, {255});
+    const QString log = Write(QStringLiteral("modes.kss"),
+                              KissDataFrame(known) + KissDataFrame(unknown));
+
+    const DecodeRun display = Decode({QStringLiteral("--display"), log});
+    ASSERT_EQ(display.exitCode, 0) << display.err.constData();
+    const QList<QByteArray> lines = Lines(display.out);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1].split(',').value(2), "INIT");
+    EXPECT_EQ(lines[2].split(',').value(2), "255");
+
+    const QString report = dir.filePath(QStringLiteral("modes.tlm"));
+    ASSERT_EQ(Decode({QStringLiteral("--tlm"), QStringLiteral("2"), log}).exitCode, 0);
+    QFile file(report);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().split('\n').value(3), "SW Mode             255 \r");
+}
+
 TEST_F(OrventaDecodeTest, DecodesSatnogsExportsWithoutChangingThem) {
     // An LF-only export, newest frame first, as stations download them.
     const QByteArray newest = testing::SatnogsLine("2024-03-10 09:53:33", PatternBeacon(2));
@@ -265,6 +290,43 @@ TEST_F(OrventaDecodeTest, WritesTheTlmReportOfOneRecord) {
     const DecodeRun missing = Decode({QStringLiteral("--tlm"), QStringLiteral("3"), log});
     EXPECT_EQ(missing.exitCode, 1);
     EXPECT_TRUE(missing.err.contains("no record 3"));
+}
+
+// A log read from standard input has no folder to put the report beside:
+// --output names where it goes, "-" for standard output.
+TEST_F(OrventaDecodeTest, TlmReportOfStandardInputNeedsOutput) {
+    auto frame = testing::BeaconFrame();
+    testing::Put(frame, 38, {4});  // SW Mode SAFE
+    const QByteArray log = KissDataFrame(frame);
+    const auto run = [&](const QStringList& args) {
+        QProcess process;
+        process.setProcessEnvironment(testing::EnvironmentWithLocale(QStringLiteral("C")));
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(ORVENTA_DECODE_PATH), args);
+        process.write(log);
+        process.closeWriteChannel();
+        EXPECT_TRUE(process.waitForFinished(testing::kProcessWaitMs));
+        return DecodeRun{process.exitCode(), process.readAllStandardOutput(),
+                         process.readAllStandardError()};
+    };
+
+    const DecodeRun refused = run({QStringLiteral("--tlm"), QStringLiteral("1"), QStringLiteral("-")});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_TRUE(refused.out.isEmpty());
+    EXPECT_TRUE(refused.err.startsWith("orventa-decode: --tlm with standard input (-) needs "
+                                       "--output PATH"))
+        << refused.err.constData();
+
+    const DecodeRun toStdout = run({QStringLiteral("--tlm"), QStringLiteral("1"),
+                                    QStringLiteral("--output"), QStringLiteral("-"),
+                                    QStringLiteral("-")});
+    EXPECT_EQ(toStdout.exitCode, 0) << toStdout.err.constData();
+    EXPECT_TRUE(toStdout.err.isEmpty()) << toStdout.err.constData();
+    const QList<QByteArray> lines = toStdout.out.split('\n');
+    ASSERT_EQ(lines.size(), 105);  // 104 lines, each ended by CR LF
+    EXPECT_TRUE(lines[0].startsWith("ORVENTA Telemetry Decoder")) << lines[0].constData();
+    EXPECT_EQ(lines[3], "SW Mode             SAFE \r");
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("-"))));
 }
 
 }  // namespace

@@ -110,6 +110,26 @@ TEST_F(TlmReportTextTest, WritesWhatTheGridHoldsNotTheStoredRecord) {
     EXPECT_EQ(lines[3 + 41], QByteArray("More than twenty characters2 u"));
 }
 
+// A code no enumeration names is reported as its number, also when the
+// record shown before had a name there.
+TEST_F(TlmReportTextTest, UnknownEnumerationCodesAreReportedAsNumbers) {
+    const std::pair<int, const char*> cases[] = {
+        {0, "SW Mode             255 "},
+        {1, "Last Reset Reason   127 "},
+        {80, "Reset Cause         9 "},
+    };
+    TelemetryRecord& record = store.Slot(2);
+    record.Values[0] = 255;
+    record.Values[1] = 127;
+    record.Values[80] = 9;
+    ShowRecord(store, window, 2);
+    const QList<QByteArray> lines = Lines(TlmReportText(window));
+    ASSERT_EQ(lines.size(), kLineCount);
+    for (const auto& [ch, line] : cases) {
+        EXPECT_EQ(lines[3 + ch], QByteArray(line)) << "channel " << ch;
+    }
+}
+
 TEST(TlmReportPathTest, ReplacesTheExtensionOfTheFileNameOnly) {
     const std::pair<const char*, const char*> cases[] = {
         {"/data/sat.data/pass.kss", "/data/sat.data/pass.tlm"},

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstdint>
 #include <iomanip>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,8 +35,7 @@ TEST(ChannelTable, EveryChannelDecodesAndShowsItsHandComputedValue) {
         SCOPED_TRACE("channel " + std::to_string(c.channel));
         ASSERT_EQ(c.channel, i);
         EXPECT_EQ(values[i], c.value) << std::setprecision(17) << "decoded " << values[i];
-        const std::optional<QString> text = ChannelDisplayText(c.channel, c.value, QLocale::c());
-        EXPECT_EQ(text.value_or(QStringLiteral("(no text)")).toStdString(), c.text);
+        EXPECT_EQ(ChannelDisplayText(c.channel, c.value, QLocale::c()).toStdString(), c.text);
     }
 }
 

@@ -59,7 +59,8 @@ class RecordViewTest : public ::testing::Test {
 };
 
 TEST_F(RecordViewTest, EachChannelFollowsItsDisplayRule) {
-    // 2.5 is no enumeration code, a whole number 2 and two decimals 2.50.
+    // 2.5 is no enumeration code (shown as it is), a whole number 2 and two
+    // decimals 2.50.
     for (int ch = 0; ch < kChannelCount; ++ch) {
         window.text1[ch] = QStringLiteral("before");
         store.Slot(1).Values[ch] = 2.5;
@@ -73,7 +74,7 @@ TEST_F(RecordViewTest, EachChannelFollowsItsDisplayRule) {
             EXPECT_EQ(window.text1[ch], QStringLiteral("2.50"));
         } else {
             EXPECT_NE(std::ranges::find(kEnumerationChannels, ch), std::end(kEnumerationChannels));
-            EXPECT_EQ(window.text1[ch], QStringLiteral("before"));
+            EXPECT_EQ(window.text1[ch], QStringLiteral("2.5"));
         }
     }
 }
@@ -124,29 +125,52 @@ TEST_F(RecordViewTest, EnumerationCodesShowTheirNames) {
     }
 }
 
-TEST_F(RecordViewTest, UnknownEnumerationCodeKeepsThePreviousText) {
-    // Past the last code, below the first, between named codes, not a whole number.
-    const EnumCase cases[] = {
-        {0, 6, "INIT"},      {0, -1, "INIT"},           {0, 0.5, "INIT"}, {1, 1, "FIRST START"},
-        {2, 1, "NO ORDER"},  {5, 18, "NOMINAL"},        {29, 3, "IDLE"},  {78, 4, "STARTUP"},
-        {80, 5, "POWER ON"}, {1, 201.5, "FIRST START"},
+struct UnknownCodeCase {
+    int channel;
+    double knownCode;  // shown first, so that a stale name would stay in the box
+    const char* knownName;
+    double code;  // not in the channel's enumeration
+    const char* shown;
+};
+
+// A code the enumeration does not name shows as the number it is, never as
+// the name the record before left in the box; the grid, --display and the
+// TLM report all take this text.
+TEST_F(RecordViewTest, UnknownEnumerationCodeShowsAsItsNumber) {
+    const UnknownCodeCase cases[] = {
+        {0, 0, "INIT", 255, "255"},                  // past the last code
+        {0, 5, "TRANSPONDER", 6, "6"},               // just past it
+        {0, 1, "DETUMB", -1, "-1"},                  // below the first
+        {0, 0, "INIT", 0.5, "0.5"},                  // no whole number
+        {1, 0, "FIRST START", 1, "1"},               // between named codes
+        {1, 130, "UNKNOWN", 131, "131"},             // "UNKNOWN" is a name, 131 is not
+        {1, 128, "TC INIT RECEIVED", 201.5, "201.5"},
+        {2, 202, "BY TC", 201, "201"},
+        {5, 219, "DEPLOYMENT DEBUG", 18, "18"},
+        {29, 2, "DETUMBLE", 3, "3"},
+        {78, 3, "EMERGENCY LOW POWER 8", 4, "4"},
+        {80, 4, "EMERGENCY LOW POWER", 5, "5"},
     };
-    for (const EnumCase& c : cases) {
-        store.Slot(1).Values[c.channel] = 0;
-        ShowRecord(store, window, 1);
-        EXPECT_EQ(Shown(c.channel, c.code), QString::fromLatin1(c.name))
-            << "channel " << c.channel << " code " << c.code;
+    store.DisplayLocale = kGerman;  // a plain number: no decimal comma either
+    for (const UnknownCodeCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "channel " << c.channel << " code " << c.code);
+        EXPECT_EQ(Shown(c.channel, c.knownCode), QString::fromLatin1(c.knownName));
+        EXPECT_EQ(Shown(c.channel, c.code), QString::fromLatin1(c.shown));
+        EXPECT_EQ(Shown(c.channel, c.knownCode), QString::fromLatin1(c.knownName));  // and back
     }
 }
 
-TEST_F(RecordViewTest, UnknownCodeInALaterRecordLeavesTheEarlierNameButUpdatesOtherChannels) {
+TEST_F(RecordViewTest, UnknownCodeInALaterRecordReplacesTheEarlierName) {
+    store.Slot(1).Values[0] = 0;  // INIT
     store.Slot(1).Values[1] = 128;
     store.Slot(1).Values[3] = 5;
+    store.Slot(2).Values[0] = 255;
     store.Slot(2).Values[1] = 131;
     store.Slot(2).Values[3] = 6;
     ShowRecord(store, window, 1);
     ShowRecord(store, window, 2);
-    EXPECT_EQ(window.text1[1], QStringLiteral("TC INIT RECEIVED"));
+    EXPECT_EQ(window.text1[0], QStringLiteral("255"));
+    EXPECT_EQ(window.text1[1], QStringLiteral("131"));
     EXPECT_EQ(window.text1[3], QStringLiteral("6"));
 }
 

@@ -42,6 +42,7 @@ class BeaconServer : public QObject {
         connect(&server_, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* peer = server_.nextPendingConnection()) {
                 peers_.append(peer);
+                ++connections_;
             }
         });
         connect(&timer_, &QTimer::timeout, this, [this] {
@@ -55,6 +56,7 @@ class BeaconServer : public QObject {
         timer_.start(7);
     }
     void Pause() { timer_.stop(); }
+    int Connections() const { return connections_; }
     quint16 Port() const { return server_.serverPort(); }
 
   private:
@@ -62,6 +64,7 @@ class BeaconServer : public QObject {
     QList<QTcpSocket*> peers_;
     QTimer timer_;
     std::uint32_t sent_ = 0;
+    int connections_ = 0;
 };
 
 // The data frames of the daily logs: "time hex" for each, time as the
@@ -167,8 +170,11 @@ class KillTest : public ::testing::Test {
         QRandomGenerator random(20261213);
         for (int kill = 0; kill < kKills; ++kill) {
             QProcess process;
+            const int connections = kiss_.Connections();
             ASSERT_TRUE(start(process));
-            QTest::qWait(static_cast<int>(random.bounded(300, 1200)));
+            // From its connection on (a build with sanitizers starts slowly).
+            ASSERT_TRUE(QTest::qWaitFor([&] { return kiss_.Connections() > connections; }, 30000));
+            QTest::qWait(static_cast<int>(random.bounded(100, 1000)));
             // Killed as a power cut or the OOM killer would: no chance to end well.
             ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
             ASSERT_TRUE(process.waitForFinished(10000));
@@ -184,8 +190,8 @@ class KillTest : public ::testing::Test {
             return std::all_of(logged.cbegin(), logged.cend(),
                                [&](const QString& frame) { return got.contains(frame); });
         };
-        EXPECT_TRUE(QTest::qWaitFor([&] { return allIn(Delivered(sids_)); }, 20000));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return allIn(Archived(Path("archive.sqlite"))); }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return allIn(Delivered(sids_)); }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return allIn(Archived(Path("archive.sqlite"))); }, 60000));
         ::kill(static_cast<pid_t>(last.processId()), SIGKILL);
         ASSERT_TRUE(last.waitForFinished(20000));
         const QByteArray err = last.readAllStandardError();

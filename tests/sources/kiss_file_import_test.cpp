@@ -98,6 +98,23 @@ TEST_F(KissFileImport, DailyLogAddsEachBeaconWithTheTimeBeforeIt) {
     EXPECT_EQ(window.label4, QStringLiteral("RX Timestamp: ") + QString::fromLatin1(kTime1));
 }
 
+// A millisecond count in the first second of a day names its time of day
+// like any other: the record, the grid's timestamp line and the chart's
+// label all carry it.
+TEST_F(KissFileImport, MillisecondCountAtMidnightKeepsItsTimeOfDay) {
+    constexpr quint64 kMidnightAndAQuarter = 1612310400250;  // 2021-02-03 00:00:00.250
+    const QString rxTime = QStringLiteral("2021-02-03 00:00:00.250 UTC");
+
+    EXPECT_EQ(Import(testing::KissMillisecondTimestamp(kMidnightAndAQuarter) +
+                     KissDataFrame(KnownBeacon(1))),
+              QString());
+
+    ASSERT_EQ(store.RecordCount, 1);
+    EXPECT_EQ(store.Slot(1).RxTime, rxTime);
+    EXPECT_EQ(window.label4, QStringLiteral("RX Timestamp: ") + rxTime);
+    EXPECT_EQ(window.chart.labels, QStringList({QStringLiteral("00:00:00")}));
+}
+
 TEST_F(KissFileImport, EscapedDelimiterAndEscapeBytesDecodeToTheirValues) {
     // Bytes 43..47 are DB C0 DB DC DD: escaped, DB DD DB DC DB DD DC DD, in
     // which DB DD DC must not turn into C0 on the way back.

@@ -61,7 +61,7 @@ TEST_F(LiveClientWindow, ConnectedServerGivesGreenAndClearingTheBoxGreyAtOnce) {
     EXPECT_TRUE(window.messageBoxes.isEmpty());
 }
 
-TEST_F(LiveClientWindow, ServerClosingMidFrameGivesYellowAndCountsTheDroppedBytes) {
+TEST_F(LiveClientWindow, ServerClosingMidFrameGivesYellowCountsTheDroppedBytesAndReconnects) {
     QSignalSpy ended(&client, &LiveKissClient::connectionEnded);
     controls.Check5Click(true);
     QTcpSocket* peer = Accept();
@@ -81,42 +81,80 @@ TEST_F(LiveClientWindow, ServerClosingMidFrameGivesYellowAndCountsTheDroppedByte
     EXPECT_EQ(FileBytes(LogPath(QStringLiteral("2021-02-03"))), LogRecord(Reading(0)) + beacon);
     ASSERT_EQ(ended.size(), 1);
     EXPECT_EQ(ended.at(0).at(0).toString(), expected);
+    // The box stays ticked: the lamp shows why, Label2 when it connects
+    // again (at once after a connection that delivered a frame), the lamp's
+    // tooltip the reason and the last frame.
     Tick();
-    EXPECT_EQ(window.label2, QStringLiteral("Peer is closing the connection"));
+    EXPECT_EQ(window.label2, QStringLiteral("Reconnecting in 1 s"));
     EXPECT_EQ(window.shape10Color, 0xFFFF00u);
-    EXPECT_TRUE(controls.Timer1().isActive());  // the box stays checked; no reconnect
-    EXPECT_FALSE(server.hasPendingConnections());
+    EXPECT_TRUE(window.shape10ToolTip.startsWith(
+        "TCP client: Peer is closing the connection (" + expected + "); reconnecting in 1 s; "
+        "last frame "))
+        << window.shape10ToolTip.toStdString();
+    EXPECT_TRUE(controls.Timer1().isActive());
+    QTcpSocket* again = Accept();
+    ASSERT_NE(again, nullptr);
+    Tick();
+    EXPECT_EQ(window.label2, QStringLiteral("Connected"));
 
+    // Cleared, it stays closed: no attempt after the server's next close.
+    again->disconnectFromHost();
+    ASSERT_TRUE(WaitFor([&] { return ended.size() == 2; }));
     controls.Check5Click(false);
     EXPECT_EQ(window.label2, QStringLiteral("Closed"));
     EXPECT_EQ(window.shape10Color, 0xC0C0C0u);
+    EXPECT_FALSE(server.waitForNewConnection(2500));
 }
 
-TEST_F(LiveClientWindow, RefusedPortGivesRedWithTheReasonAndANewClickConnectsAfresh) {
+TEST_F(LiveClientWindow, RefusedPortGivesRedWithTheReasonAndAttemptsGoOn) {
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const quint16 closedPort = closed.serverPort();
     closed.close();
     client.SetServer(QStringLiteral("127.0.0.1"), closedPort);
     QSignalSpy ended(&client, &LiveKissClient::connectionEnded);
+    QSignalSpy waits(&controls.Reconnector(), &LiveReconnector::waiting);
 
     controls.Check5Click(true);
     ASSERT_TRUE(WaitFor([&] { return ended.size() == 1; }));
 
     Tick();
-    EXPECT_EQ(window.label2, QStringLiteral("Error"));
+    ASSERT_EQ(waits.size(), 1);
+    EXPECT_EQ(waits.at(0).at(1).toInt(), 1);
+    const QString left = QString::number(controls.Reconnector().SecondsLeft());
+    EXPECT_EQ(window.label2, QStringLiteral("Reconnecting in %1 s").arg(left));
     EXPECT_EQ(window.shape10Color, 0xFF0000u);
+    EXPECT_EQ(window.shape10ToolTip,
+              QStringLiteral("TCP client: Error (TCP client: %1); reconnecting in %2 s; no frame "
+                             "received yet")
+                  .arg(client.ErrorText(), left));
     EXPECT_FALSE(client.ErrorText().isEmpty());
     EXPECT_EQ(window.statusText, QStringLiteral("TCP client: ") + client.ErrorText());
     EXPECT_EQ(ended.at(0).at(0).toString(), window.statusText);
     EXPECT_TRUE(window.messageBoxes.isEmpty());
 
+    // Attempts go on while the box is ticked, each wait twice the last.
+    ASSERT_TRUE(WaitFor([&] { return waits.size() == 2; }));
+    EXPECT_EQ(waits.at(1).at(1).toInt(), 2);
+    EXPECT_EQ(ended.size(), 2);
+
     client.SetServer(QStringLiteral("127.0.0.1"), server.serverPort());
-    controls.Check5Click(true);
+    controls.Check5Click(true);  // a new click connects at once
     ASSERT_NE(Accept(), nullptr);
     Tick();
     EXPECT_EQ(window.label2, QStringLiteral("Connected"));
     EXPECT_EQ(client.ErrorText(), QString());
+}
+
+TEST(AgoTextTest, SaysHowLongAgoInTheLargestUnitThatReadsWell) {
+    const std::pair<qint64, const char*> cases[] = {
+        {0, "just now"},          {999, "just now"},         {1000, "1 s ago"},
+        {119'999, "119 s ago"},   {120'000, "2 min ago"},    {7'199'999, "119 min ago"},
+        {7'200'000, "2 h ago"},   {172'799'999, "47 h ago"}, {172'800'000, "2 days ago"},
+    };
+    for (const auto& [ms, text] : cases) {
+        EXPECT_EQ(AgoText(ms), QString::fromLatin1(text)) << ms;
+    }
 }
 
 struct NoServerCase {

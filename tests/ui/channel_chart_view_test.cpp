@@ -154,6 +154,41 @@ TEST(ChannelChartView, NewChartResetsZoomAndDrag) {
     EXPECT_EQ(view.xAxis->range(), QCPRange(0.5, 80.5));
 }
 
+// Live reception adds records behind those shown: a view zoomed into a
+// stretch keeps it; one whose right edge stands on the newest record moves
+// on with the new ones, as wide as it was; the whole chart stays whole. A
+// chart of other records, another channel or the same records again shows
+// the whole chart.
+TEST(ChannelChartView, NewRecordsKeepTheZoomAndFollowOnlyFromTheNewestEdge) {
+    struct Case {
+        const char* name;
+        QCPRange view;  // set before the next chart comes
+        ChartData next;
+        QCPRange expected;
+    };
+    ChartData otherValues = MakeChart(101, 10, true);
+    otherValues.values[40] += 1;
+    const Case cases[] = {
+        {"zoomed into the middle", {20.5, 40.5}, MakeChart(101, 10, true), {20.5, 40.5}},
+        {"at the newest", {80.5, 100.5}, MakeChart(103, 10, true), {83.5, 103.5}},
+        {"whole", {0.5, 100.5}, MakeChart(101, 10, true), {0.5, 101.5}},
+        {"other values", {20.5, 40.5}, otherValues, {0.5, 101.5}},
+        {"another channel", {20.5, 40.5}, MakeChart(101, 10, true, "Voltage"), {0.5, 101.5}},
+        {"a line instead of bars", {20.5, 40.5}, MakeChart(101, 10, false), {0.5, 101.5}},
+        {"the same records again", {20.5, 40.5}, MakeChart(100, 10, true), {0.5, 100.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChannelChartView view;
+        view.resize(681, 305);
+        view.ShowChart(MakeChart(100, 10, true));
+        view.xAxis->setRange(c.view);
+        view.ShowChart(c.next);
+        EXPECT_DOUBLE_EQ(view.xAxis->range().lower, c.expected.lower);
+        EXPECT_DOUBLE_EQ(view.xAxis->range().upper, c.expected.upper);
+    }
+}
+
 TEST(ChannelChartView, DragAndZoomStayWithinTheRecords) {
     ChannelChartView view;
     view.resize(681, 305);

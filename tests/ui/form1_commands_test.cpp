@@ -25,6 +25,7 @@
 #include "support/files.h"
 #include "support/http_test_server.h"
 #include "ui/channel_chart_view.h"
+#include "ui/eliding_line_edit.h"
 #include "ui/form1_fixture.h"
 
 namespace orventa {
@@ -205,10 +206,11 @@ TEST_F(Form1Commands, FullStoreSaysSoWithEveryLiveFrame) {
     EXPECT_EQ(store.RecordCount, kRecordCapacity);
 }
 
-// Live frames go to the forwarder. While it cannot deliver them every
-// status begins with the reason; when it works again the status line says
-// so, and the lamp's tooltip keeps the counts all along.
-TEST_F(Form1Commands, ForwardingStateShowsInTheStatusLineAndTheLampsTooltip) {
+// Live frames go to the forwarder. Its state stays on the SiDS lamp and in
+// the lamp's tooltip (counts, and why it fails); the status line says what
+// just happened, as it is shown: that forwarding stopped, once, then each
+// frame's logging, and once that it works again.
+TEST_F(Form1Commands, ForwardingStateShowsOnItsLampAndTheStatusLineSaysWhatHappened) {
     QTcpServer probe;  // a port where nothing listens yet
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
     const quint16 port = probe.serverPort();
@@ -220,28 +222,46 @@ TEST_F(Form1Commands, ForwardingStateShowsInTheStatusLineAndTheLampsTooltip) {
     SidsForwarder forwarder(station, dir.filePath(QStringLiteral("outbox")), QStringLiteral("0.2"));
     forwarder.SetRetryDelays(20, 80);
     ASSERT_EQ(forwarder.Start(), QString());
+    auto* sidsLamp = Find<QWidget>("SidsLamp");
+    const auto color = [](QWidget* lamp) { return lamp->palette().color(QPalette::Window); };
+    EXPECT_EQ(color(sidsLamp), QColor(192, 192, 192));  // off until forwarding is set up
     window.ShareLiveFrames(forwarder);
-    auto* lamp = Find<QWidget>("Shape10");
+    EXPECT_EQ(color(sidsLamp), QColor(0, 255, 0));
+    const auto shown = [&] { return Find<ElidingLineEdit>("Text4")->ShownText(); };
 
     QTcpSocket* peer = ConnectLive();
     ASSERT_NE(peer, nullptr);
     ASSERT_TRUE(SendBeacon(peer, 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return forwarder.Failing(); }, 5000));
+    EXPECT_TRUE(shown().startsWith(QStringLiteral("SiDS forwarding to 127.0.0.1:%1 stopped (").arg(port)))
+        << shown().toStdString();
     ASSERT_TRUE(SendBeacon(peer, 2));
-    EXPECT_TRUE(Status().startsWith(QStringLiteral("SiDS forwarding to 127.0.0.1:%1 stopped (").arg(port)))
-        << Status().toStdString();
-    EXPECT_TRUE(Status().contains(" bytes has been added to ")) << Status().toStdString();
-    EXPECT_TRUE(lamp->toolTip().endsWith("0 sent, 2 queued, 0 rejected")) << lamp->toolTip().toStdString();
+    // What just happened, whole at its start and end, and nothing of the
+    // forwarding's state in front of it.
+    EXPECT_FALSE(shown().contains(QStringLiteral("SiDS"))) << shown().toStdString();
+    EXPECT_TRUE(shown().endsWith(QStringLiteral("_orventa.kss"))) << shown().toStdString();
+    EXPECT_EQ(color(sidsLamp), QColor(255, 0, 0));
+    EXPECT_TRUE(sidsLamp->toolTip().contains("0 sent, 2 queued, 0 rejected"))
+        << sidsLamp->toolTip().toStdString();
+    EXPECT_TRUE(sidsLamp->toolTip().contains(QStringLiteral("stopped (")))
+        << sidsLamp->toolTip().toStdString();
 
     testing::HttpTestServer sids;
     ASSERT_TRUE(sids.Start(port));
     ASSERT_TRUE(QTest::qWaitFor([&] { return forwarder.Idle(); }, 5000));
-    EXPECT_EQ(Status(), QStringLiteral("SiDS forwarding to 127.0.0.1:%1 works again").arg(port))
-        << Status().toStdString();
-    EXPECT_TRUE(lamp->toolTip().endsWith("2 sent, 0 queued, 0 rejected"));
+    EXPECT_EQ(shown(), QStringLiteral("SiDS forwarding to 127.0.0.1:%1 works again").arg(port));
+    EXPECT_EQ(color(sidsLamp), QColor(0, 255, 0));
+    EXPECT_TRUE(sidsLamp->toolTip().contains("2 sent, 0 queued, 0 rejected"))
+        << sidsLamp->toolTip().toStdString();
+    EXPECT_FALSE(sidsLamp->toolTip().contains(QStringLiteral("stopped (")));
     ASSERT_TRUE(SendBeacon(peer, 3));
-    EXPECT_FALSE(Status().startsWith("SiDS")) << Status().toStdString();
+    EXPECT_FALSE(shown().startsWith("SiDS")) << shown().toStdString();
     ASSERT_TRUE(QTest::qWaitFor([&] { return sids.DeliveredBodies().size() == 3; }, 5000));
+
+    // The connection's lamp tells of the connection, and when a frame came.
+    QTest::qWait(1100);  // a tick of Timer1
+    EXPECT_TRUE(Find<QWidget>("Shape10")->toolTip().startsWith("TCP client: Connected; last frame "))
+        << Find<QWidget>("Shape10")->toolTip().toStdString();
 }
 
 }  // namespace

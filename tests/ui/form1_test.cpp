@@ -38,7 +38,8 @@ TEST_F(Form1Test, ElementsStandWhereTheLayoutPutsThem) {
         QRect geometry;  // pixels, relative to the client area
     } cases[] = {
         {"Check5", {8, 8, 81, 17}},      {"Shape10", {104, 12, 17, 9}},
-        {"Label2", {128, 8, 281, 17}},   {"Label5", {400, 8, 297, 17}},
+        {"Label2", {128, 8, 227, 17}},   {"SharingLamps", {360, 8, 142, 17}},
+        {"Label5", {510, 8, 187, 17}},
         {"SSTab1", {8, 32, 697, 321}},   {"Label3", {168, 368, 217, 17}},
         {"Label4", {392, 368, 305, 17}}, {"Frame1", {8, 392, 697, 329}},
         {"Command1", {8, 728, 33, 21}},  {"HScroll1", {616, 728, 89, 25}},
