@@ -192,6 +192,26 @@ TEST_F(Form1Commands, LiveRecordsAreFollowedOnlyFromTheNewest) {
     EXPECT_EQ(Find<ChannelChartView>("MSChart1")->Shown().values.size(), draws);
 }
 
+// Zoomed into a stretch, the chart stays there while live records arrive;
+// with its right edge on the newest record it moves on with the new ones.
+TEST_F(Form1Commands, LiveRecordsKeepTheChartsZoom) {
+    QTcpSocket* peer = ConnectLive();
+    ASSERT_NE(peer, nullptr);
+    for (int seed = 1; seed <= 30; ++seed) {
+        ASSERT_TRUE(SendBeacon(peer, seed));
+    }
+    auto* chart = Find<ChannelChartView>("MSChart1");
+    ASSERT_EQ(chart->Shown().values.size(), 30u);
+    chart->xAxis->setRange(5.5, 15.5);
+    ASSERT_TRUE(SendBeacon(peer, 31));
+    ASSERT_EQ(chart->Shown().values.size(), 31u);
+    EXPECT_EQ(chart->xAxis->range(), QCPRange(5.5, 15.5));
+
+    chart->xAxis->setRange(21.5, 31.5);
+    ASSERT_TRUE(SendBeacon(peer, 32));
+    EXPECT_EQ(chart->xAxis->range(), QCPRange(22.5, 32.5));
+}
+
 TEST_F(Form1Commands, FullStoreSaysSoWithEveryLiveFrame) {
     store.RecordCount = kRecordCapacity;
     window.SetNavigatorMax(kRecordCapacity);
