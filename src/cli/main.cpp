@@ -45,7 +45,10 @@ int Run(const orventa::CliOptions& options, std::vector<char*> arguments) {
     // program's name (before any "--").
     const QString programFolder = QCoreApplication::applicationDirPath();
     QByteArray config;
-    if ((options.forward ||
+    // Live frames go into the archive with the station's callsign, also
+    // when --db names the archive.
+    const bool liveArchive = options.archive && !options.liveHost.isEmpty();
+    if ((options.forward || liveArchive ||
          ((options.archive || !options.rangeFrom.isEmpty()) && options.database.isEmpty())) &&
         options.configFile.isEmpty()) {
         config =
