@@ -35,7 +35,8 @@ orventa-decode does the same without a window and writes CSV.")
 # The system's settings may be edited by the administrator: dpkg keeps them.
 set(ORVENTA_CONFFILES ${CMAKE_BINARY_DIR}/packaging/conffiles)
 file(WRITE ${ORVENTA_CONFFILES}
-  "${CMAKE_INSTALL_FULL_SYSCONFDIR}/xdg/orventa-telemetry/conf.ini\n")
+  "${CMAKE_INSTALL_FULL_SYSCONFDIR}/xdg/orventa-telemetry/conf.ini\n"
+  "${CMAKE_INSTALL_FULL_SYSCONFDIR}/xdg/orventa-telemetry/limits.ini\n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${ORVENTA_CONFFILES})
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 

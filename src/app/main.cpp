@@ -67,6 +67,7 @@ int main(int argc, char* argv[]) {
     orventa::Form1 window(store, settings);
     orventa::RunStartup(orventa::UserStartupPlaces(QCoreApplication::applicationDirPath()),
                         settings, window);
+    store.Limits = settings.Limits;  // the value boxes show them
     // Frames shared with the satellite's team, when conf.ini says where.
     std::unique_ptr<orventa::SidsForwarder> forwarder;
     if (settings.Sids) {

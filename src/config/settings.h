@@ -5,6 +5,7 @@
 
 #include "archive/archive_target.h"
 #include "forwarding/sids_station.h"
+#include "limits/channel_limits.h"
 
 namespace orventa {
 
@@ -30,6 +31,9 @@ struct Settings {
     // and where startup found the archive to be (nothing: it is off).
     QString ArchiveText;
     std::optional<ArchiveTarget> Archive;
+    // The channels' limits of limits.ini (none without one), and its path.
+    ChannelLimits Limits;
+    QString LimitsFile;
 };
 
 }  // namespace orventa

@@ -15,6 +15,7 @@ namespace orventa {
 namespace {
 
 const QString kConfigName = QStringLiteral("conf.ini");
+const QString kLimitsName = QStringLiteral("limits.ini");
 const QString kConfigSubfolder = QStringLiteral("orventa-telemetry");
 
 QString WithSeparator(const QString& folder) {
@@ -23,6 +24,41 @@ QString WithSeparator(const QString& folder) {
 
 QStringList ConfigCandidates(const StartupPlaces& places) {
     return QStringList{places.programFolder + u'/' + kConfigName} + places.furtherConfigFiles;
+}
+
+// The channel of a name as the grid shows it, letter case and the blanks
+// around it ignored; -1 for none.
+int ChannelOfName(const QString& name) {
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        if (QString::fromLatin1(Channel(ch).caption).trimmed().compare(name.trimmed(),
+                                                                      Qt::CaseInsensitive) == 0) {
+            return ch;
+        }
+    }
+    return -1;
+}
+
+// limits.ini, where conf.ini is looked for: the first found. Returns what
+// the status line says of it; empty when there is none.
+QString ReadLimits(const StartupPlaces& places, Settings& settings) {
+    for (QString path : ConfigCandidates(places)) {
+        path = QFileInfo(path).dir().filePath(kLimitsName);
+        if (!QFileInfo(path).isFile()) {
+            continue;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            return path + QStringLiteral(" cannot be read: ") + file.errorString() +
+                   QStringLiteral(": no limits");
+        }
+        const LimitsFile limits = ParseLimits(file.readAll(), ChannelOfName);
+        settings.Limits = limits.limits;
+        settings.LimitsFile = path;
+        return limits.problems.isEmpty()
+                   ? QString()
+                   : path + QStringLiteral(": ") + limits.problems.join(QStringLiteral("; "));
+    }
+    return {};
 }
 
 }  // namespace
@@ -89,6 +125,10 @@ void RunStartup(const StartupPlaces& places, Settings& settings, MainWindowEleme
         status << (problems.isEmpty() ? QStringLiteral("Settings read from ") + path
                                       : path + QStringLiteral(": ") +
                                             problems.join(QStringLiteral("; ")));
+    }
+
+    if (const QString limits = ReadLimits(places, settings); !limits.isEmpty()) {
+        status << limits;
     }
 
     // An installed program's folder is not the user's to write: screenshots

@@ -38,6 +38,10 @@ class InMemoryMainWindow : public MainWindowElements {
     }
     QString Text1(int channel) const override { return text1[channel]; }
     void SetText1(int channel, const QString& text) override { text1[channel] = text; }
+    void SetText1Limit(int channel, LimitLevel level, const QString& text) override {
+        text1Limit[static_cast<std::size_t>(channel)] = level;
+        text1LimitText[static_cast<std::size_t>(channel)] = text;
+    }
     void SetText1Highlighted(int channel, bool highlighted) override {
         text1Highlighted[channel] = highlighted;
     }
@@ -77,6 +81,8 @@ class InMemoryMainWindow : public MainWindowElements {
     std::array<QString, kChannelCount> option1Caption;
     std::array<bool, kChannelCount> option1Checked{};
     std::array<QString, kChannelCount> text1;
+    std::array<LimitLevel, kChannelCount> text1Limit{};
+    std::array<QString, kChannelCount> text1LimitText;
     std::array<bool, kChannelCount> text1Highlighted{};
     std::array<QString, kChannelCount> label1Caption;
     QString label3;

@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "limits/channel_limits.h"
+
 namespace orventa {
 
 struct ChartData;
@@ -52,6 +54,9 @@ class MainWindowElements {
     virtual QString Text1(int channel) const = 0;
     virtual void SetText1(int channel, const QString& text) = 0;
     virtual void SetText1Highlighted(int channel, bool highlighted) = 0;
+    // A value beyond its channel's limits: the box coloured yellow for a
+    // warning, red for an alarm, its tooltip naming the limit (text).
+    virtual void SetText1Limit(int /*channel*/, LimitLevel /*level*/, const QString& /*text*/) {}
     virtual QString Label1Caption(int channel) const = 0;
     virtual void SetLabel1Caption(int channel, const QString& text) = 0;
     // Text1(0) to Text1(100) become empty.

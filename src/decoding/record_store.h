@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "limits/channel_limits.h"
+
 namespace orventa {
 
 inline constexpr int kChannelCount = 101;
@@ -66,6 +68,8 @@ class RecordStore {
     int RecordCount = 0;
     FrameBuffer FrameBytes{};
     int CurrentChannel = 0;
+    // The channels' limits (limits.ini); empty: no value box is coloured.
+    ChannelLimits Limits;
     QString CurrentRxTime;
     QString CurrentFrameHex;
     QString CurrentPath;

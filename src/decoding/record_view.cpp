@@ -64,6 +64,12 @@ void ShowRecord(const RecordStore& store, MainWindowElements& window, int n) {
     for (int ch = 0; ch < kChannelCount; ++ch) {
         window.SetText1(ch, ChannelDisplayText(ch, record.Values[ch], store.DisplayLocale));
     }
+    if (!store.Limits.IsEmpty()) {
+        for (int ch = 0; ch < kChannelCount; ++ch) {
+            const LimitVerdict verdict = store.Limits.Judge(ch, record.Values[ch]);
+            window.SetText1Limit(ch, verdict.level, verdict.text);
+        }
+    }
     window.SetLabel3Caption(QStringLiteral("OBC Timestamp: ") + record.ObcTime);
     window.SetLabel4Caption(QStringLiteral("RX Timestamp: ") + record.RxTime);
 }

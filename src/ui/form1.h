@@ -78,6 +78,7 @@ class Form1 : public QMainWindow, public MainWindowElements {
     void SetCommand1Visible(bool visible) override;
     void SetShape10FillColor(std::uint32_t rgb) override;
     void SetShape10ToolTip(const QString& text) override;
+    void SetText1Limit(int channel, LimitLevel level, const QString& text) override;
     void ShowStatus(const QString& text) override;
     void ShowCounterText(const QString& text) override;
     void SetBusyPointer(bool busy) override;
@@ -134,6 +135,7 @@ class Form1 : public QMainWindow, public MainWindowElements {
     bool DebugPaneShown() const;
     void FitCounterWidth();
     void UpdateValueToolTip(int channel);
+    void PaintText1(int channel);
     void RunImport(const ImportCommand& command);
     void FlushArchiveFeed();
     LiveDelivery& Delivery();
@@ -167,6 +169,9 @@ class Form1 : public QMainWindow, public MainWindowElements {
     QButtonGroup* option1Group_ = nullptr;
     std::array<QRadioButton*, kChannelCount> option1_{};
     std::array<ElidingLineEdit*, kChannelCount> text1_{};
+    std::array<bool, kChannelCount> text1Highlighted_{};
+    std::array<LimitLevel, kChannelCount> text1Limit_{};
+    std::array<QString, kChannelCount> text1LimitText_;
     std::array<QLabel*, kChannelCount> label1_{};
     QLabel* label3_ = nullptr;
     QLabel* label4_ = nullptr;

@@ -25,6 +25,9 @@ namespace orventa {
 
 namespace {
 const QColor kHighlight(255, 255, 192);
+// A value beyond a warning or an alarm limit.
+const QColor kWarning(255, 215, 0);
+const QColor kAlarm(255, 96, 96);
 }  // namespace
 
 void Form1::UpdateValueToolTip(int channel) {
@@ -36,6 +39,9 @@ void Form1::UpdateValueToolTip(int channel) {
         if (!unit.isEmpty()) {
             tip += u' ' + unit;
         }
+    }
+    if (!text1LimitText_[channel].isEmpty()) {
+        tip += QStringLiteral(", ") + text1LimitText_[channel];
     }
     text1_[channel]->setToolTip(tip);
 }
@@ -139,8 +145,27 @@ void Form1::SetText1(int channel, const QString& text) {
 }
 
 void Form1::SetText1Highlighted(int channel, bool highlighted) {
+    text1Highlighted_[channel] = highlighted;
+    PaintText1(channel);
+}
+
+void Form1::SetText1Limit(int channel, LimitLevel level, const QString& text) {
+    if (text1Limit_[channel] == level && text1LimitText_[channel] == text) {
+        return;
+    }
+    text1Limit_[channel] = level;
+    text1LimitText_[channel] = text;
+    PaintText1(channel);
+    UpdateValueToolTip(channel);
+}
+
+// A value beyond a limit shows it whether or not its channel is selected.
+void Form1::PaintText1(int channel) {
     ElidingLineEdit* box = text1_[channel];
-    const QColor wanted = highlighted ? kHighlight : QColor(Qt::white);
+    const QColor wanted = text1Limit_[channel] == LimitLevel::Alarm     ? kAlarm
+                          : text1Limit_[channel] == LimitLevel::Warning ? kWarning
+                          : text1Highlighted_[channel]                  ? kHighlight
+                                                                        : QColor(Qt::white);
     if (box->palette().color(QPalette::Base) != wanted) {
         SetColors(box, wanted);
     }

@@ -211,5 +211,28 @@ TEST_F(StartupTest, ScreenshotsGoToThePicturesWhenTheProgramFolderCannotBeWritte
     }
 }
 
+// limits.ini beside conf.ini gives the channels their limits, by number or
+// by the name the grid shows; a line it cannot read is named in the status
+// line with the file; without the file there are none.
+TEST_F(StartupTest, ReadsTheLimitsFileBesideConfIni) {
+    WriteConfIni("TCP_SERVER=h\r\n");
+    RunStartup(Folder(), settings_, window_);
+    EXPECT_TRUE(settings_.Limits.IsEmpty());
+    EXPECT_EQ(settings_.LimitsFile, QString());
+
+    const QString path = dir_.filePath(QStringLiteral("limits.ini"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Panel Temp 5 = , -30, 60,\r\n14 = 6.5, 7, 8.6, 9\r\nbogus\r\n");
+    file.close();
+    RunStartup(Folder(), settings_, window_);
+    EXPECT_EQ(settings_.LimitsFile, path);
+    EXPECT_EQ(settings_.Limits.Judge(99, 61).level, LimitLevel::Warning);  // Panel Temp 5
+    EXPECT_EQ(settings_.Limits.Judge(13, 9.5).level, LimitLevel::Alarm);   // the 14th box
+    EXPECT_TRUE(window_.statusText.endsWith(
+        path + QStringLiteral(": line 3: no \"=\" between a channel and its limits")))
+        << window_.statusText.toStdString();
+}
+
 }  // namespace
 }  // namespace orventa

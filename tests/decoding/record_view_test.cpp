@@ -219,6 +219,21 @@ TEST_F(RecordViewTest, NumbersFollowTheRuleAndTheLocalesDecimalMark) {
     }
 }
 
+// With limits, each shown record says of every box whether its value is
+// beyond them; the next record takes back what no longer holds.
+TEST_F(RecordViewTest, ValuesBeyondTheirLimitsAreMarkedAndUnmarked) {
+    store.Limits.Set(13, ChannelLimit{6.5, 7.0, 8.6, 9.0});
+    store.Slot(1).Values[13] = 9.5;
+    store.Slot(2).Values[13] = 7.5;
+    ShowRecord(store, window, 1);
+    EXPECT_EQ(window.text1Limit[13], LimitLevel::Alarm);
+    EXPECT_EQ(window.text1LimitText[13], QStringLiteral("above the high alarm limit 9"));
+    EXPECT_EQ(window.text1Limit[12], LimitLevel::Normal);
+    ShowRecord(store, window, 2);
+    EXPECT_EQ(window.text1Limit[13], LimitLevel::Normal);
+    EXPECT_EQ(window.text1LimitText[13], QString());
+}
+
 TEST_F(RecordViewTest, TimestampLinesCarryTheirPrefixes) {
     store.Slot(4).RxTime = QStringLiteral("2022-05-17 08:15:42");
     ShowRecord(store, window, 4);

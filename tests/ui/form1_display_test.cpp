@@ -76,6 +76,27 @@ TEST_F(Form1Display, EveryElidingLineEditTooltipHoldsCaptionWholeTextAndUnit) {
     EXPECT_EQ(Find<QLineEdit>("Text1(13)")->toolTip(), QStringLiteral("TRXVU TX Volt: typed V"));
 }
 
+// A value beyond a limit colours its box yellow (warning) or red (alarm),
+// also the selected channel's, and its tooltip names the limit; within
+// them again, the box is as it was.
+TEST_F(Form1Display, ValueBeyondALimitColoursItsBoxAndItsTooltipNamesTheLimit) {
+    auto* volts = Find<QLineEdit>("Text1(13)");
+    const auto base = [&] { return volts->palette().color(QPalette::Base); };
+    window.SetText1(13, QStringLiteral("9.50"));
+    window.SetText1Limit(13, LimitLevel::Alarm, QStringLiteral("above the high alarm limit 9"));
+    EXPECT_EQ(base(), QColor(255, 96, 96));
+    EXPECT_EQ(volts->toolTip(),
+              QStringLiteral("TRXVU TX Volt: 9.50 V, above the high alarm limit 9"));
+    window.SetText1Highlighted(13, true);
+    window.SetText1Limit(13, LimitLevel::Warning, QStringLiteral("above the high warning limit 8.6"));
+    EXPECT_EQ(base(), QColor(255, 215, 0));
+    window.SetText1Limit(13, LimitLevel::Normal, QString());
+    EXPECT_EQ(base(), QColor(255, 255, 192));  // the selected channel's colour
+    EXPECT_EQ(volts->toolTip(), QStringLiteral("TRXVU TX Volt: 9.50 V"));
+    window.SetText1Highlighted(13, false);
+    EXPECT_EQ(base(), QColor(Qt::white));
+}
+
 TEST_F(Form1Display, DebugPaneIsFilledWhenItsTabIsShown) {
     store.CurrentFrameHex = QStringLiteral("AB");
     AddRecords(3);
