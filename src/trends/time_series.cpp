@@ -1,0 +1,85 @@
+#include "time_series.h"
+
+#include <QDateTime>
+#include <algorithm>
+#include <cmath>
+
+#include "timeutil/reception_time.h"
+
+namespace orventa {
+
+std::optional<double> ReceptionSeconds(const QString& rxTime) {
+    const std::optional<ReceptionTime> time = ParseReceptionTime(rxTime);
+    if (!time) {
+        return std::nullopt;
+    }
+    const QDate date = QDate::fromString(time->text.first(10), QStringLiteral("yyyy-MM-dd"));
+    const QTime clock = QTime::fromString(time->text.sliced(11), QStringLiteral("HH:mm:ss.zzz"));
+    if (!date.isValid() || !clock.isValid()) {
+        return std::nullopt;
+    }
+    return static_cast<double>(QDateTime(date, clock, Qt::UTC).toMSecsSinceEpoch()) / 1000.0;
+}
+
+TimeSeries BuildTimeSeries(const RecordStore& store, int channel) {
+    TimeSeries series;
+    series.channel = channel;
+    series.points.reserve(static_cast<std::size_t>(store.RecordCount));
+    for (int n = 1; n <= store.RecordCount; ++n) {
+        const TelemetryRecord& record = store.Slot(n);
+        if (const std::optional<double> seconds = ReceptionSeconds(record.RxTime)) {
+            series.points.push_back({*seconds, record.Values[static_cast<std::size_t>(channel)], n});
+        }
+    }
+    series.breaks = FindBreaks(series.points);
+    return series;
+}
+
+std::vector<std::size_t> FindBreaks(const std::vector<TimePoint>& points) {
+    std::vector<double> intervals;
+    intervals.reserve(points.size());
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        intervals.push_back(points[i].seconds - points[i - 1].seconds);
+    }
+    std::vector<std::size_t> breaks;
+    if (intervals.empty()) {
+        return breaks;
+    }
+    std::vector<double> sorted = intervals;
+    const auto middle = sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2);
+    std::nth_element(sorted.begin(), middle, sorted.end());
+    const double gap = std::max(kLeastGapSeconds, kGapFactor * *middle);
+    for (std::size_t i = 0; i < intervals.size(); ++i) {
+        // A record received earlier than the one before (logs joined out of
+        // order) breaks the line too: it would run backwards.
+        if (intervals[i] > gap || intervals[i] < 0) {
+            breaks.push_back(i + 1);
+        }
+    }
+    return breaks;
+}
+
+std::optional<RangeStats> StatsInRange(const TimeSeries& series, double from, double to) {
+    RangeStats stats;
+    double sum = 0;
+    for (const TimePoint& point : series.points) {
+        if (point.seconds < from || point.seconds > to || std::isnan(point.value)) {
+            continue;
+        }
+        if (stats.count == 0) {
+            stats.minimum = stats.maximum = point.value;
+        } else {
+            stats.minimum = std::min(stats.minimum, point.value);
+            stats.maximum = std::max(stats.maximum, point.value);
+        }
+        sum += point.value;
+        ++stats.count;
+    }
+    if (stats.count == 0) {
+        return std::nullopt;
+    }
+    stats.mean = sum / stats.count;
+    return stats;
+}
+
+}  // namespace orventa

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "decoding/record_store.h"
+
+namespace orventa {
+
+// One channel's values over real time, as the chart window draws them.
+struct TimePoint {
+    double seconds = 0;  // since 1970-01-01 00:00 UTC, with milliseconds
+    double value = 0;
+    int record = 0;  // the record's number in the store
+};
+
+struct TimeSeries {
+    int channel = 0;
+    std::vector<TimePoint> points;  // in record order
+    // Indexes into points where a line must not be drawn from the point
+    // before: the time between them is far above the usual interval, as
+    // between two passes.
+    std::vector<std::size_t> breaks;
+};
+
+// How much longer than the usual interval between records (the median) a
+// gap must be to break the line, and the least gap that ever breaks it.
+inline constexpr double kGapFactor = 5.0;
+inline constexpr double kLeastGapSeconds = 60.0;
+
+// Seconds since 1970 (UTC) of a record's reception time text, or nothing.
+std::optional<double> ReceptionSeconds(const QString& rxTime);
+
+// The channel's values of records 1..RecordCount at their reception times;
+// records whose time cannot be read are left out.
+TimeSeries BuildTimeSeries(const RecordStore& store, int channel);
+
+// Where lines break: after each point whose successor comes more than
+// kGapFactor times the median interval later (and at least
+// kLeastGapSeconds).
+std::vector<std::size_t> FindBreaks(const std::vector<TimePoint>& points);
+
+// Minimum, maximum and mean of the values from `from` to `to` seconds (both
+// included); nothing when no point lies there.
+struct RangeStats {
+    double minimum = 0;
+    double maximum = 0;
+    double mean = 0;
+    int count = 0;
+};
+std::optional<RangeStats> StatsInRange(const TimeSeries& series, double from, double to);
+
+}  // namespace orventa

@@ -1,0 +1,106 @@
+// Telemetry over time: records placed at their reception times (seconds
+// since 1970 worked out by hand), the line broken between passes, and the
+// figures of the range in view.
+
+#include "trends/time_series.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace orventa {
+namespace {
+
+// 2026-06-21 10:00:00 UTC, as calendar.timegm gives it.
+constexpr double k10h = 1782036000;
+
+TEST(TimeSeriesTest, ReceptionTimesOfEverySourceBecomeSecondsSince1970) {
+    const struct {
+        const char* text;
+        std::optional<double> seconds;
+    } cases[] = {
+        {"2026-06-21 10:00:00.250 UTC", k10h + 0.25},  // a KISS log
+        {"2026-06-21 10:00:00.250", k10h + 0.25},      // the live clock
+        {"2026-06-21 10:00:00", k10h},                 // a SatNOGS export
+        {"2026-06-21 23:59:59.999", 1782086399.999},
+        {"2026-06-22 00:00:00.000 UTC", 1782086400},
+        {"2026-06-22.250 UTC", 1782086400.25},  // the old form of the day's first second
+        {"", std::nullopt},
+        {"2026-02-30 10:00:00", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::optional<double> seconds = ReceptionSeconds(QString::fromLatin1(c.text));
+        ASSERT_EQ(seconds.has_value(), c.seconds.has_value());
+        if (seconds) {
+            EXPECT_NEAR(*seconds, *c.seconds, 1e-6);
+        }
+    }
+}
+
+// Two passes of beacons ten seconds apart, 90 minutes between them: the
+// points keep their records' numbers, and the line breaks before the second
+// pass; a record without a time that can be read is left out.
+TEST(TimeSeriesTest, RecordsAtTheirTimesWithTheLineBrokenBetweenPasses) {
+    RecordStore store;
+    const char* times[] = {"2026-06-21 10:00:00.000 UTC", "2026-06-21 10:00:10.000 UTC",
+                           "2026-06-21 10:00:20.000 UTC", "not a time",
+                           "2026-06-21 11:30:00.000 UTC", "2026-06-21 11:30:10.000 UTC"};
+    for (int n = 1; n <= 6; ++n) {
+        store.Slot(n).RxTime = QString::fromLatin1(times[n - 1]);
+        store.Slot(n).Values[13] = 7.0 + n / 10.0;
+    }
+    store.RecordCount = 6;
+    const TimeSeries series = BuildTimeSeries(store, 13);
+    ASSERT_EQ(series.points.size(), 5u);
+    const double seconds[] = {k10h, k10h + 10, k10h + 20, k10h + 5400, k10h + 5410};
+    const int records[] = {1, 2, 3, 5, 6};
+    for (std::size_t i = 0; i < 5; ++i) {
+        EXPECT_DOUBLE_EQ(series.points[i].seconds, seconds[i]) << i;
+        EXPECT_EQ(series.points[i].record, records[i]) << i;
+        EXPECT_DOUBLE_EQ(series.points[i].value, 7.0 + records[i] / 10.0) << i;
+    }
+    EXPECT_EQ(series.breaks, std::vector<std::size_t>{3});
+}
+
+// The usual interval is the median: one gap of a few intervals is no pass
+// boundary, a gap of a minute or more beyond five intervals is; so is a
+// record older than the one before.
+TEST(TimeSeriesTest, BreaksWhereTheGapIsFarAboveTheUsualInterval) {
+    const auto points = [](std::initializer_list<double> seconds) {
+        std::vector<TimePoint> list;
+        for (const double s : seconds) {
+            list.push_back({s, 0, 0});
+        }
+        return list;
+    };
+    EXPECT_EQ(FindBreaks(points({})), std::vector<std::size_t>{});
+    EXPECT_EQ(FindBreaks(points({0})), std::vector<std::size_t>{});
+    // Every 10 s, one gap of 40 s: not above 60 s.
+    EXPECT_EQ(FindBreaks(points({0, 10, 20, 60, 70})), std::vector<std::size_t>{});
+    // Every 10 s, a gap of 61 s breaks.
+    EXPECT_EQ(FindBreaks(points({0, 10, 20, 81, 91})), std::vector<std::size_t>{3});
+    // Every 60 s: a gap must pass 300 s.
+    EXPECT_EQ(FindBreaks(points({0, 60, 120, 420, 480, 781, 841})), std::vector<std::size_t>{5});
+    // Back in time.
+    EXPECT_EQ(FindBreaks(points({100, 110, 120, 50, 60})), std::vector<std::size_t>{3});
+}
+
+TEST(TimeSeriesTest, StatsOfTheRangeInView) {
+    TimeSeries series;
+    series.points = {{0, 4, 1}, {10, -2, 2}, {20, 7, 3}, {30, NAN, 4}, {40, 1, 5}};
+    const std::optional<RangeStats> all = StatsInRange(series, 0, 40);
+    ASSERT_TRUE(all);
+    EXPECT_EQ(all->count, 4);  // the NaN is no value
+    EXPECT_DOUBLE_EQ(all->minimum, -2);
+    EXPECT_DOUBLE_EQ(all->maximum, 7);
+    EXPECT_DOUBLE_EQ(all->mean, 2.5);
+    const std::optional<RangeStats> part = StatsInRange(series, 10, 20);  // ends included
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->count, 2);
+    EXPECT_DOUBLE_EQ(part->mean, 2.5);
+    EXPECT_FALSE(StatsInRange(series, 41, 100).has_value());
+}
+
+}  // namespace
+}  // namespace orventa
