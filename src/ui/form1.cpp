@@ -23,6 +23,7 @@
 
 #include "archive/archive_feed.h"
 #include "delivery/live_delivery.h"
+#include "chart_window.h"
 #include "sharing_lamps.h"
 #include "archive_range_dialog.h"
 #include "channel_chart_view.h"
@@ -164,6 +165,27 @@ void Form1::BuildLiveClient() {
     });
 }
 
+void Form1::OpenChartWindow() {
+    if (chartWindow_ == nullptr) {
+        chartWindow_ = new ChartWindow(store_, this);
+        // A click on a point shows that record in the grid.
+        connect(chartWindow_, &ChartWindow::recordChosen, this, [this](int record) {
+            if (record >= 1 && record <= store_.RecordCount) {
+                SetHScroll1Value(record);
+                ShowRecordAtNavigator(store_, *this);
+            }
+        });
+    }
+    if (chartWindow_->Channels().isEmpty()) {
+        chartWindow_->AddChannel(store_.CurrentChannel);
+    } else {
+        chartWindow_->Refresh();
+    }
+    chartWindow_->show();
+    chartWindow_->raise();
+    chartWindow_->activateWindow();
+}
+
 void Form1::ConnectAtStart() {
     if (!check5_->isChecked()) {
         check5_->click();
@@ -258,6 +280,8 @@ void Form1::BuildChartFrame(QWidget* client) {
     // The chart is made outside the frame, so that it takes the window's
     // font and not the frame's bold caption font.
     chart_ = Place(new ChannelChartView(client), "MSChart1", TwipRect(120, 240, 10215, 4575));
+    // A double-click opens the chart window with the chart's channel.
+    connect(chart_, &QCustomPlot::mouseDoubleClick, this, [this] { OpenChartWindow(); });
     chart_->setFont(font());
     chart_->setParent(frame1_);
     chart_->setGeometry(TwipRect(120, 240, 10215, 4575));
@@ -324,6 +348,13 @@ void Form1::BuildMenus() {
     QAction* exit = file->addAction(QStringLiteral("Exit"));
     exit->setObjectName(QStringLiteral("MenuFileExit"));
     connect(exit, &QAction::triggered, qApp, &QCoreApplication::quit);
+
+    QMenu* chart = menuBar()->addMenu(QStringLiteral("Chart"));
+    chart->setObjectName(QStringLiteral("MnuChart"));
+    QAction* chartWindow = chart->addAction(QStringLiteral("Chart window…"));
+    chartWindow->setObjectName(QStringLiteral("MnuChartWindow"));
+    chartWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    connect(chartWindow, &QAction::triggered, this, [this] { OpenChartWindow(); });
 
     QMenu* tlm = menuBar()->addMenu(QStringLiteral("TLM File"));
     tlm->setObjectName(QStringLiteral("MnuSettings"));

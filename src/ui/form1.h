@@ -34,6 +34,7 @@ class ArchiveWriter;
 class ArchiveFeed;
 class LiveDelivery;
 class SharingLamps;
+class ChartWindow;
 class ArchiveRangeDialog;
 class QtArchiveRangeDialog;
 
@@ -109,6 +110,10 @@ class Form1 : public QMainWindow, public MainWindowElements {
     // them again. "Open from archive…" reads the target.
     void UseArchive(const std::optional<ArchiveTarget>& target, ArchiveWriter* writer,
                     const QString& station);
+    // Opens the chart window (or brings it up), with the selected channel
+    // when it shows none.
+    void OpenChartWindow();
+    ChartWindow* Charts() const { return chartWindow_; }
     // Ticks "TCP client" as a click would, unless it is ticked.
     void ConnectAtStart();
     // Hands the last frames of the newest daily log to forwarding and the
@@ -151,6 +156,7 @@ class Form1 : public QMainWindow, public MainWindowElements {
     QCheckBox* check5_ = nullptr;
     QFrame* shape10_ = nullptr;
     SharingLamps* sharingLamps_ = nullptr;
+    ChartWindow* chartWindow_ = nullptr;
     QString forwardingProblem_;  // while forwarding fails
     ArchiveWriter* archiveWriter_ = nullptr;
     QString archiveNote_;  // the writer's last problem or notice

@@ -17,6 +17,7 @@
 
 #include "channel_chart_view.h"
 #include "eliding_line_edit.h"
+#include "chart_window.h"
 #include "form1.h"
 #include "navigator_bar.h"
 #include "widget_colors.h"
@@ -61,6 +62,10 @@ void Form1::SetHScroll1Value(int value) {
 void Form1::SetHScroll1Max(int n) {
     const QSignalBlocker block(hscroll1_);
     hscroll1_->setMaximum(n);
+    // New records, or an import: the chart window draws them too.
+    if (chartWindow_ != nullptr && chartWindow_->isVisible()) {
+        chartWindow_->Refresh();
+    }
 }
 
 void Form1::AppendDebugLine(const QString& text) {

@@ -1,0 +1,194 @@
+// The chart window: records at their reception times on a UTC axis, the
+// line broken between passes, a value axis per unit, the channel list that
+// a typed text filters, six channels at most, the view kept while records
+// come, the figures of the range in view, limits, export, and a click on a
+// point showing that record in the main window.
+
+#include "ui/chart_window.h"
+
+#include <gtest/gtest.h>
+#include <qcustomplot.h>
+
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "ui/form1_fixture.h"
+
+namespace orventa {
+namespace {
+
+// 2026-06-21 10:00:00 UTC in seconds since 1970 (calendar.timegm).
+constexpr double k10h = 1782036000;
+
+class ChartWindowTest : public Form1Test {
+  protected:
+    // Records at the given seconds after 10:00, channel 13 (TRXVU TX Volt,
+    // V) holding 7 + n / 10 and channel 16 (RX Current, mA) 60 + n.
+    void Records(std::initializer_list<int> seconds) {
+        int n = 0;
+        for (const int s : seconds) {
+            ++n;
+            store.Slot(n).RxTime = QStringLiteral("2026-06-21 10:%1:%2.000 UTC")
+                                       .arg(s / 60, 2, 10, QLatin1Char('0'))
+                                       .arg(s % 60, 2, 10, QLatin1Char('0'));
+            store.Slot(n).Values[13] = 7.0 + n / 10.0;
+            store.Slot(n).Values[16] = 60.0 + n;
+        }
+        store.RecordCount = n;
+    }
+    // The keys and values a graph draws, NaN where the line breaks.
+    static std::vector<std::pair<double, double>> Drawn(const QCPGraph* graph) {
+        std::vector<std::pair<double, double>> points;
+        for (const QCPGraphData& d : *graph->data()) {
+            points.emplace_back(d.key, d.value);
+        }
+        return points;
+    }
+};
+
+TEST_F(ChartWindowTest, RecordsStandAtTheirTimesAndPassesStandApart) {
+    Records({0, 10, 20, 30, 1800, 1810});  // a second pass half an hour later
+    ChartWindow charts(store);
+    charts.resize(1000, 600);
+    ASSERT_TRUE(charts.AddChannel(13));
+    QCPGraph* graph = charts.Plot()->graph(0);
+    const auto drawn = Drawn(graph);
+    ASSERT_EQ(drawn.size(), 7u);  // six records and the break
+    const double keys[] = {k10h, k10h + 10, k10h + 20, k10h + 30, k10h + 1800 - 1e-3,
+                           k10h + 1800, k10h + 1810};
+    for (std::size_t i = 0; i < 7; ++i) {
+        EXPECT_NEAR(drawn[i].first, keys[i], 1e-6) << i;
+    }
+    EXPECT_TRUE(std::isnan(drawn[4].second));
+    EXPECT_DOUBLE_EQ(drawn[5].second, 7.5);
+    EXPECT_EQ(graph->name(), QStringLiteral("TRXVU TX Volt [V]"));
+    EXPECT_EQ(graph->valueAxis()->label(), QStringLiteral("V"));
+    // The whole time of the records in view, and the figures of it.
+    EXPECT_LE(charts.Plot()->xAxis->range().lower, k10h);
+    EXPECT_GE(charts.Plot()->xAxis->range().upper, k10h + 1810);
+    EXPECT_EQ(charts.StatsText(),
+              QStringLiteral("TRXVU TX Volt: min 7.1 V, max 7.6 V, mean 7.35 V (6 records in view)"));
+}
+
+TEST_F(ChartWindowTest, ChannelsOfOtherUnitsGetTheirOwnAxesAndSixAtMost) {
+    Records({0, 10, 20});
+    ChartWindow charts(store);
+    ASSERT_TRUE(charts.AddChannel(13));  // V
+    ASSERT_TRUE(charts.AddChannel(16));  // mA
+    ASSERT_TRUE(charts.AddChannel(22));  // V again: TRXVU RX Volt
+    EXPECT_FALSE(charts.AddChannel(13));  // there already
+    QCustomPlot* plot = charts.Plot();
+    EXPECT_EQ(plot->graph(0)->valueAxis(), plot->graph(4)->valueAxis());  // both in V
+    EXPECT_NE(plot->graph(0)->valueAxis(), plot->graph(2)->valueAxis());
+    EXPECT_EQ(plot->graph(2)->valueAxis()->label(), QStringLiteral("mA"));
+    for (const int channel : {40, 41, 42}) {
+        EXPECT_TRUE(charts.AddChannel(channel));
+    }
+    EXPECT_FALSE(charts.AddChannel(43));  // a seventh
+    EXPECT_EQ(charts.Channels(), QList<int>({13, 16, 22, 40, 41, 42}));
+    charts.RemoveChannel(16);
+    EXPECT_EQ(charts.Channels(), QList<int>({13, 22, 40, 41, 42}));
+}
+
+TEST_F(ChartWindowTest, TypedTextFindsTheChannelsAndTickingOneDrawsIt) {
+    Records({0, 10});
+    ChartWindow charts(store);
+    auto* search = charts.findChild<QLineEdit*>(QStringLiteral("ChannelSearch"));
+    auto* list = charts.findChild<QListWidget*>(QStringLiteral("ChannelList"));
+    ASSERT_NE(search, nullptr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->count(), 101);
+    search->setText(QStringLiteral("lo temp"));
+    QStringList found;
+    for (int i = 0; i < list->count(); ++i) {
+        found << list->item(i)->text();
+    }
+    EXPECT_EQ(found, QStringList({"20  LO Temp [C]", "29  LO Temp [C]"}));
+    list->item(1)->setCheckState(Qt::Checked);
+    EXPECT_EQ(charts.Channels(), QList<int>({28}));
+}
+
+// New records keep a view zoomed into a stretch, and move one whose right
+// edge stands on the newest.
+TEST_F(ChartWindowTest, NewRecordsKeepTheViewOrMoveItFromTheNewestEdge) {
+    Records({0, 10, 20, 30, 40});
+    ChartWindow charts(store);
+    ASSERT_TRUE(charts.AddChannel(13));
+    QCPAxis* time = charts.Plot()->xAxis;
+    time->setRange(k10h + 5, k10h + 25);
+    Records({0, 10, 20, 30, 40, 50});
+    charts.Refresh();
+    EXPECT_EQ(time->range(), QCPRange(k10h + 5, k10h + 25));
+    time->setRange(k10h + 31, k10h + 51);  // the right edge at the newest
+    Records({0, 10, 20, 30, 40, 50, 60});
+    charts.Refresh();
+    EXPECT_EQ(time->range(), QCPRange(k10h + 41, k10h + 61));
+    EXPECT_EQ(charts.StatsText(),
+              QStringLiteral("TRXVU TX Volt: min 7.6 V, max 7.7 V, mean 7.65 V (2 records in view)"));
+}
+
+// Limits are drawn as lines; the points beyond them are marked.
+TEST_F(ChartWindowTest, LimitsAreLinesAndThePointsBeyondThemMarked) {
+    Records({0, 10, 20, 30});  // 7.1 … 7.4 V
+    store.Limits.Set(13, ChannelLimit{std::nullopt, 7.15, 7.35, 7.45});
+    ChartWindow charts(store);
+    ASSERT_TRUE(charts.AddChannel(13));
+    EXPECT_EQ(charts.Plot()->itemCount(), 3);  // three limits given
+    const auto beyond = Drawn(charts.Plot()->graph(1));
+    ASSERT_EQ(beyond.size(), 2u);
+    EXPECT_DOUBLE_EQ(beyond[0].second, 7.1);
+    EXPECT_DOUBLE_EQ(beyond[1].second, 7.4);
+}
+
+TEST_F(ChartWindowTest, ExportsPngAndPdfWholeOrSaysWhyNot) {
+    Records({0, 10, 20});
+    ChartWindow charts(store);
+    charts.resize(800, 500);
+    ASSERT_TRUE(charts.AddChannel(13));
+    QTemporaryDir dir;
+    const QString png = dir.filePath(QStringLiteral("chart.png"));
+    const QString pdf = dir.filePath(QStringLiteral("chart.pdf"));
+    EXPECT_EQ(charts.Export(png), QString());
+    EXPECT_EQ(charts.Export(pdf), QString());
+    QFile pngFile(png);
+    ASSERT_TRUE(pngFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pngFile.read(8), QByteArray("\x89PNG\r\n\x1a\n", 8));
+    QFile pdfFile(pdf);
+    ASSERT_TRUE(pdfFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(pdfFile.read(5), QByteArray("%PDF-"));
+    EXPECT_TRUE(charts.Export(dir.filePath(QStringLiteral("chart.gif"))).contains(".png and .pdf"));
+    EXPECT_TRUE(charts.Export(dir.filePath(QStringLiteral("none/chart.png")))
+                    .contains(QStringLiteral("could not be written")));
+}
+
+// The point under the pointer is named; a click on it shows its record in
+// the main window's grid.
+TEST_F(ChartWindowTest, PointerNamesThePointAndAClickShowsItsRecord) {
+    AddRecords(5);  // 10:00 … 10:04, a minute apart
+    window.OpenChartWindow();
+    ChartWindow* charts = window.Charts();
+    ASSERT_NE(charts, nullptr);
+    charts->resize(1000, 600);
+    charts->Plot()->replot();
+    const int channel = store.CurrentChannel;
+    QCPGraph* graph = charts->Plot()->graph(0);
+    const double key = graph->data()->at(2)->key;
+    const double value = graph->data()->at(2)->value;
+    const QPoint at(static_cast<int>(std::lround(charts->Plot()->xAxis->coordToPixel(key))),
+                    static_cast<int>(std::lround(graph->valueAxis()->coordToPixel(value))));
+    EXPECT_EQ(charts->RecordNear(at), 3);
+    EXPECT_TRUE(charts->PointText(at).startsWith(QStringLiteral("#3  2021-02-03 10:02:00.000 UTC\n")))
+        << charts->PointText(at).toStdString();
+    EXPECT_EQ(charts->Channels(), QList<int>({channel}));
+
+    emit charts->recordChosen(3);
+    EXPECT_EQ(Find<QScrollBar>("HScroll1")->value(), 3);
+    EXPECT_EQ(Find<QLabel>("Label4")->text(), QStringLiteral("RX Timestamp: ") + store.Slot(3).RxTime);
+}
+
+}  // namespace
+}  // namespace orventa
