@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QPushButton>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -298,6 +299,7 @@ void ChartWindow::Rebuild() {
             plot_->xAxis->setRange(before);
         }
         newestShown_ = newest + 1;
+        firstShown_ = first - 1;
     } else {
         newestShown_ = 0;
     }
@@ -379,6 +381,40 @@ int ChartWindow::RecordNear(const QPoint& pos) const {
     std::size_t index = 0;
     const Shown* shown = NearestPoint(pos, index);
     return shown == nullptr ? 0 : shown->series.points[index].record;
+}
+
+void ChartWindow::keyPressEvent(QKeyEvent* event) {
+    QCPAxis* time = plot_->xAxis;
+    const QCPRange range = time->range();
+    const double step = range.size() / 10;
+    switch (event->key()) {
+        case Qt::Key_Left:
+            time->setRange(range.lower - step, range.upper - step);
+            break;
+        case Qt::Key_Right:
+            time->setRange(range.lower + step, range.upper + step);
+            break;
+        case Qt::Key_Plus:
+        case Qt::Key_Up:
+            time->scaleRange(0.5, range.center());
+            break;
+        case Qt::Key_Minus:
+        case Qt::Key_Down:
+            time->scaleRange(2.0, range.center());
+            break;
+        case Qt::Key_Home:
+            if (newestShown_ > firstShown_) {
+                time->setRange(firstShown_, newestShown_);
+            }
+            break;
+        case Qt::Key_End:
+            time->setRange(newestShown_ - range.size(), newestShown_);
+            break;
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    plot_->replot();
 }
 
 QString ChartWindow::Export(const QString& path) {

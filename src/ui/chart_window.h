@@ -13,6 +13,7 @@ class QCustomPlot;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QKeyEvent;
 class QMouseEvent;
 
 namespace orventa {
@@ -57,6 +58,12 @@ class ChartWindow : public QWidget {
     // why not.
     QString Export(const QString& path);
 
+  protected:
+    // Left and Right move the time a tenth of the view, + and - (or Up and
+    // Down) zoom in and out around its middle, Home shows every record, End
+    // moves to the newest ones.
+    void keyPressEvent(QKeyEvent* event) override;
+
   signals:
     // A click on a point: the main window shows that record.
     void recordChosen(int record);
@@ -84,6 +91,7 @@ class ChartWindow : public QWidget {
     QList<Shown> shown_;
     QMap<QString, QCPAxis*> unitAxes_;
     double newestShown_ = 0;  // the newest record's time at the last drawing
+    double firstShown_ = 0;   // ... and the first's
 };
 
 }  // namespace orventa

@@ -24,6 +24,7 @@
 #include "archive/archive_feed.h"
 #include "delivery/live_delivery.h"
 #include "chart_window.h"
+#include "keyboard_help.h"
 #include "sharing_lamps.h"
 #include "archive_range_dialog.h"
 #include "channel_chart_view.h"
@@ -365,6 +366,13 @@ void Form1::BuildMenus() {
     QAction* tlmFile = tlm->addAction(QStringLiteral("Write TLM File"));
     tlmFile->setObjectName(QStringLiteral("WriteTLMFile"));
     connect(tlmFile, &QAction::triggered, this, [this] { WriteTlmFile(store_, *this); });
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("MnuHelp"));
+    QAction* keys = help->addAction(QStringLiteral("Keys…"));
+    keys->setObjectName(QStringLiteral("MnuKeys"));
+    connect(keys, &QAction::triggered, this,
+            [this] { ShowMessageBox(KeyboardHelpText(), QStringLiteral("Keys")); });
 
     QAction* info = menuBar()->addAction(QStringLiteral("Info"));
     info->setObjectName(QStringLiteral("MnuInfo"));

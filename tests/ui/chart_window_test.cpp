@@ -9,7 +9,9 @@
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
@@ -129,6 +131,31 @@ TEST_F(ChartWindowTest, NewRecordsKeepTheViewOrMoveItFromTheNewestEdge) {
     EXPECT_EQ(time->range(), QCPRange(k10h + 41, k10h + 61));
     EXPECT_EQ(charts.StatsText(),
               QStringLiteral("TRXVU TX Volt: min 7.6 V, max 7.7 V, mean 7.65 V (2 records in view)"));
+}
+
+TEST_F(ChartWindowTest, KeysMoveAndZoomTheTime) {
+    Records({0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100});
+    ChartWindow charts(store);
+    ASSERT_TRUE(charts.AddChannel(13));
+    QCPAxis* time = charts.Plot()->xAxis;
+    time->setRange(k10h + 20, k10h + 60);
+    const auto press = [&](int key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(&charts, &event);
+    };
+    press(Qt::Key_Right);
+    EXPECT_EQ(time->range(), QCPRange(k10h + 24, k10h + 64));
+    press(Qt::Key_Left);
+    press(Qt::Key_Left);
+    EXPECT_EQ(time->range(), QCPRange(k10h + 16, k10h + 56));
+    press(Qt::Key_Plus);
+    EXPECT_EQ(time->range(), QCPRange(k10h + 26, k10h + 46));
+    press(Qt::Key_Minus);
+    EXPECT_EQ(time->range(), QCPRange(k10h + 16, k10h + 56));
+    press(Qt::Key_End);  // one second beyond the newest record
+    EXPECT_EQ(time->range(), QCPRange(k10h + 61, k10h + 101));
+    press(Qt::Key_Home);
+    EXPECT_EQ(time->range(), QCPRange(k10h - 1, k10h + 101));
 }
 
 // Limits are drawn as lines; the points beyond them are marked.
