@@ -82,4 +82,18 @@ std::optional<RangeStats> StatsInRange(const TimeSeries& series, double from, do
     return stats;
 }
 
+std::vector<LimitCrossing> CrossingsInRange(const TimeSeries& series, const ChannelLimits& limits,
+                                            double from, double to) {
+    std::vector<LimitCrossing> crossings;
+    LimitLevel before = LimitLevel::Normal;
+    for (const TimePoint& point : series.points) {
+        const LimitVerdict verdict = limits.Judge(series.channel, point.value);
+        if (point.seconds >= from && point.seconds <= to && verdict.level > before) {
+            crossings.push_back({point, verdict});
+        }
+        before = verdict.level;
+    }
+    return crossings;
+}
+
 }  // namespace orventa

@@ -51,4 +51,14 @@ struct RangeStats {
 };
 std::optional<RangeStats> StatsInRange(const TimeSeries& series, double from, double to);
 
+// A value that went beyond a limit: the first point beyond it after one
+// within it (or one beyond a lesser limit), as the chart window lists them.
+struct LimitCrossing {
+    TimePoint point;
+    LimitVerdict verdict;
+};
+// The crossings of the points from `from` to `to` seconds, oldest first.
+std::vector<LimitCrossing> CrossingsInRange(const TimeSeries& series, const ChannelLimits& limits,
+                                            double from, double to);
+
 }  // namespace orventa

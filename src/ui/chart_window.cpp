@@ -58,6 +58,19 @@ QString UtcText(double seconds) {
         .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
 }
 
+// The crossings listed at most; a noisy channel beyond its limits all day
+// would otherwise fill the list with thousands.
+constexpr int kMostCrossingsListed = 500;
+
+QString CrossingText(int channel, const LimitCrossing& crossing) {
+    const QString unit = Unit(channel);
+    return QStringLiteral("%1 UTC  #%2  %3 %4%5: %6")
+        .arg(UtcText(crossing.point.seconds))
+        .arg(crossing.point.record)
+        .arg(Caption(channel), Figure(crossing.point.value),
+             unit.isEmpty() ? QString() : u' ' + unit, crossing.verdict.text);
+}
+
 }  // namespace
 
 ChartWindow::ChartWindow(const RecordStore& store, QWidget* parent)
@@ -66,7 +79,8 @@ ChartWindow::ChartWindow(const RecordStore& store, QWidget* parent)
       search_(new QLineEdit(this)),
       list_(new QListWidget(this)),
       plot_(new QCustomPlot(this)),
-      stats_(new QLabel(this)) {
+      stats_(new QLabel(this)),
+      crossings_(new QListWidget(this)) {
     setWindowTitle(QStringLiteral("ORVENTA telemetry over time"));
     setObjectName(QStringLiteral("ChartWindow"));
     resize(1000, 600);
@@ -97,9 +111,18 @@ ChartWindow::ChartWindow(const RecordStore& store, QWidget* parent)
     side->addWidget(search_);
     side->addWidget(list_);
     side->addWidget(save);
+    crossings_->setObjectName(QStringLiteral("LimitCrossings"));
+    crossings_->setToolTip(QStringLiteral("Where values went beyond a limit in the view; a click "
+                                          "shows the record"));
+    crossings_->setMaximumHeight(90);
+    crossings_->setVisible(false);
+    connect(crossings_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        emit recordChosen(item->data(Qt::UserRole).toInt());
+    });
     auto* right = new QVBoxLayout;
     right->addWidget(plot_, 1);
     right->addWidget(stats_);
+    right->addWidget(crossings_);
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(side);
     layout->addLayout(right, 1);
@@ -322,6 +345,30 @@ void ChartWindow::FitTimeFormat() {
 void ChartWindow::ShowStats() {
     const QString text = StatsText();
     stats_->setText(text.isEmpty() ? QStringLiteral("Tick channels in the list to draw them.") : text);
+    crossings_->clear();
+    const QCPRange range = plot_->xAxis->range();
+    for (const Shown& shown : shown_) {
+        for (const LimitCrossing& crossing :
+             CrossingsInRange(shown.series, store_.Limits, range.lower, range.upper)) {
+            if (crossings_->count() >= kMostCrossingsListed) {
+                break;
+            }
+            auto* item = new QListWidgetItem(CrossingText(shown.channel, crossing), crossings_);
+            item->setData(Qt::UserRole, crossing.point.record);
+            item->setForeground(crossing.verdict.level == LimitLevel::Alarm ? kAlarmLine
+                                                                            : QColor(150, 100, 0));
+        }
+    }
+    crossings_->sortItems();  // by time: each line begins with it
+    crossings_->setVisible(crossings_->count() > 0);
+}
+
+QStringList ChartWindow::CrossingTexts() const {
+    QStringList texts;
+    for (int i = 0; i < crossings_->count(); ++i) {
+        texts << crossings_->item(i)->text();
+    }
+    return texts;
 }
 
 QString ChartWindow::StatsText() const {

@@ -48,6 +48,8 @@ class ChartWindow : public QWidget {
     // What the chart shows, for the tests and the export.
     QCustomPlot* Plot() const { return plot_; }
     QString StatsText() const;
+    // The limit crossings in view, a line each, as listed.
+    QStringList CrossingTexts() const;
     // The text the pointer shows at this position of the plot; empty when
     // no point is near.
     QString PointText(const QPoint& pos) const;
@@ -87,6 +89,7 @@ class ChartWindow : public QWidget {
     QListWidget* list_;
     QCustomPlot* plot_;
     QLabel* stats_;
+    QListWidget* crossings_;
     QList<int> channels_;
     QList<Shown> shown_;
     QMap<QString, QCPAxis*> unitAxes_;

@@ -102,5 +102,32 @@ TEST(TimeSeriesTest, StatsOfTheRangeInView) {
     EXPECT_FALSE(StatsInRange(series, 41, 100).has_value());
 }
 
+// A crossing is the first point beyond a limit after one within it, or
+// beyond an alarm limit after a warning; staying beyond is no new crossing.
+TEST(TimeSeriesTest, CrossingsAreTheFirstPointsBeyondALimit) {
+    ChannelLimits limits;
+    limits.Set(13, ChannelLimit{std::nullopt, 7.0, 8.0, 9.0});
+    TimeSeries series;
+    series.channel = 13;
+    const double values[] = {7.5, 8.5, 8.6, 9.5, 8.5, 7.5, 6.5, 6.4, 7.5};
+    for (int i = 0; i < 9; ++i) {
+        series.points.push_back({10.0 * i, values[i], i + 1});
+    }
+    const auto crossings = CrossingsInRange(series, limits, 0, 80);
+    std::vector<std::pair<int, QString>> seen;
+    for (const LimitCrossing& crossing : crossings) {
+        seen.emplace_back(crossing.point.record, crossing.verdict.text);
+    }
+    const std::vector<std::pair<int, QString>> expected{
+        {2, "above the high warning limit 8"},
+        {4, "above the high alarm limit 9"},
+        {7, "below the low warning limit 7"},
+    };
+    EXPECT_EQ(seen, expected);
+    // Only those in the range.
+    EXPECT_EQ(CrossingsInRange(series, limits, 15, 65).size(), 2u);
+    EXPECT_TRUE(CrossingsInRange(series, ChannelLimits(), 0, 80).empty());
+}
+
 }  // namespace
 }  // namespace orventa

@@ -169,6 +169,20 @@ TEST_F(ChartWindowTest, LimitsAreLinesAndThePointsBeyondThemMarked) {
     ASSERT_EQ(beyond.size(), 2u);
     EXPECT_DOUBLE_EQ(beyond[0].second, 7.1);
     EXPECT_DOUBLE_EQ(beyond[1].second, 7.4);
+    // The crossings in view, by time; a click on one shows its record.
+    EXPECT_EQ(charts.CrossingTexts(),
+              QStringList({"2026-06-21 10:00:00.000 UTC  #1  TRXVU TX Volt 7.1 V: below the low "
+                           "warning limit 7.15",
+                           "2026-06-21 10:00:30.000 UTC  #4  TRXVU TX Volt 7.4 V: above the high "
+                           "warning limit 7.35"}));
+    auto* list = charts.findChild<QListWidget*>(QStringLiteral("LimitCrossings"));
+    ASSERT_NE(list, nullptr);
+    int chosen = 0;
+    QObject::connect(&charts, &ChartWindow::recordChosen, [&](int record) { chosen = record; });
+    emit list->itemClicked(list->item(1));
+    EXPECT_EQ(chosen, 4);
+    charts.Plot()->xAxis->setRange(k10h + 5, k10h + 25);  // none in view
+    EXPECT_EQ(charts.CrossingTexts(), QStringList());
 }
 
 TEST_F(ChartWindowTest, ExportsPngAndPdfWholeOrSaysWhyNot) {
