@@ -29,10 +29,12 @@ ChartData BuildChartData(const RecordStore& store, int channel, const QString& l
     chart.labelSpacing = CategorySpacing(rows);
     chart.values.reserve(static_cast<std::size_t>(rows));
     chart.labels.reserve(rows);
+    chart.rxTimes.reserve(rows);
     for (int r = 1; r <= rows; ++r) {
         const TelemetryRecord& record = store.Slot(r);
         chart.values.push_back(record.Values[channel]);
         chart.labels.push_back(TimeOfDayLabel(record.RxTime));
+        chart.rxTimes.push_back(record.RxTime);  // shared, not copied
     }
     return chart;
 }
@@ -42,8 +44,10 @@ void PlotChannel(const RecordStore& store, MainWindowElements& window, int chann
         return;
     }
     if (window.ShowsChart()) {
-        window.ShowChart(
-            BuildChartData(store, channel, window.Option1Caption(channel), window.Check1Checked()));
+        ChartData chart =
+            BuildChartData(store, channel, window.Option1Caption(channel), window.Check1Checked());
+        chart.unit = window.Label1Caption(channel);
+        window.ShowChart(chart);
     }
     // The grid keeps showing the record the counter names, so that the grid,
     // the counter and a TLM report written now all agree.

@@ -16,6 +16,8 @@ struct ChartData {
     bool bars = true;            // bars, else a line
     std::vector<double> values;  // row r-1 holds record r
     QStringList labels;          // time of day of each record
+    QStringList rxTimes;         // each record's reception time as stored (its date for tooltips)
+    QString unit;                // the channel's unit; empty when it has none
     int labelSpacing = 0;        // label and tick at every k-th row; 0: the chart decides
 };
 

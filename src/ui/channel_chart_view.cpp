@@ -11,6 +11,9 @@ namespace orventa {
 namespace {
 
 const QColor kSeriesColor(31, 105, 180);
+// How far the pointer may move between press and release for a click.
+constexpr int kClickSlackPixels = 3;
+
 // How near an end of the records the view's edge counts as at it: less than
 // a record.
 constexpr double kEdgeSlack = 0.25;
@@ -137,6 +140,17 @@ ChannelChartView::ChannelChartView(QWidget* parent)
     setMouseTracking(true);
 
     connect(this, &QCustomPlot::mouseMove, this, &ChannelChartView::OnPointerMoved);
+    connect(this, &QCustomPlot::mousePress, this,
+            [this](QMouseEvent* event) { pressedAt_ = event->pos(); });
+    connect(this, &QCustomPlot::mouseRelease, this, [this](QMouseEvent* event) {
+        // A drag moves the axis; only a click chooses a record.
+        if (event->button() == Qt::LeftButton &&
+            (event->pos() - pressedAt_).manhattanLength() <= kClickSlackPixels) {
+            if (const int r = RecordUnder(event->pos()); r > 0) {
+                emit recordClicked(r);
+            }
+        }
+    });
     connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
             &ChannelChartView::OnCategoryRangeChanged);
 }
@@ -267,11 +281,16 @@ QString ChannelChartView::PointText(const QPoint& pos) const {
     if (r == 0) {
         return {};
     }
-    const QString time = r <= shown_.labels.size() ? shown_.labels[r - 1] : QString();
-    return tr("Record %1 at %2: %3")
-        .arg(r)
-        .arg(time)
-        .arg(QString::number(shown_.values[static_cast<std::size_t>(r - 1)], 'g', 10));
+    QString time = r <= shown_.labels.size() ? shown_.labels[r - 1] : QString();
+    // The date too, where the record's time gives one.
+    if (r <= shown_.rxTimes.size() && shown_.rxTimes[r - 1].size() >= 10 && !time.isEmpty()) {
+        time = shown_.rxTimes[r - 1].first(10) + u' ' + time + QStringLiteral(" UTC");
+    }
+    QString value = QString::number(shown_.values[static_cast<std::size_t>(r - 1)], 'g', 10);
+    if (!shown_.unit.isEmpty()) {
+        value += u' ' + shown_.unit;
+    }
+    return tr("Record %1 at %2: %3").arg(r).arg(time, value);
 }
 
 bool ChannelChartView::event(QEvent* event) {

@@ -35,11 +35,16 @@ class ChannelChartView : public QCustomPlot {
     // stands over the chart's lower edge.
     void ReserveBelowLabels(int pixels);
 
+  signals:
+    // A click (not the end of a drag) on a record's bar or point.
+    void recordClicked(int record);
+
   protected:
     bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    QPoint pressedAt_;
     void OnPointerMoved(QMouseEvent* event);
     void OnCategoryRangeChanged(const QCPRange& range);
     QCPRange AllCategories() const;

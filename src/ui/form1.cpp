@@ -283,6 +283,13 @@ void Form1::BuildChartFrame(QWidget* client) {
     chart_ = Place(new ChannelChartView(client), "MSChart1", TwipRect(120, 240, 10215, 4575));
     // A double-click opens the chart window with the chart's channel.
     connect(chart_, &QCustomPlot::mouseDoubleClick, this, [this] { OpenChartWindow(); });
+    // A click on a bar shows that record in the grid.
+    connect(chart_, &ChannelChartView::recordClicked, this, [this](int record) {
+        if (record >= 1 && record <= store_.RecordCount) {
+            SetHScroll1Value(record);
+            ShowRecordAtNavigator(store_, *this);
+        }
+    });
     chart_->setFont(font());
     chart_->setParent(frame1_);
     chart_->setGeometry(TwipRect(120, 240, 10215, 4575));

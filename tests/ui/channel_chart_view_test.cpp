@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QTime>
+#include <QTest>
 #include <QToolTip>
 #include <cmath>
 
@@ -292,6 +293,33 @@ TEST(ChannelChartView, PointTextNamesTheRecordWhoseBarOrPointIsUnderThePointer) 
         EXPECT_EQ(at(20, 3).isEmpty(), !bars);
         EXPECT_TRUE(view.PointText(QPoint(2, 100)).isEmpty());  // left of the plot area
     }
+    // With the records' dates and the channel's unit, the tooltip names both.
+    ChartData dated = MakeChart(20, 0, true);
+    dated.unit = QStringLiteral("V");
+    for (int r = 1; r <= 20; ++r) {
+        dated.rxTimes << QStringLiteral("2026-06-21 ") + dated.labels[r - 1] + QStringLiteral(".250 UTC");
+    }
+    view.ShowChart(dated);
+    EXPECT_EQ(view.PointText(QPoint(qRound(view.xAxis->coordToPixel(5)),
+                                    qRound(view.yAxis->coordToPixel(-0.5)))),
+              "Record 5 at 2026-06-21 12:00:04 UTC: -0.5 V");
+}
+
+// A click on a bar chooses its record; a drag does not.
+TEST(ChannelChartView, ClickOnABarChoosesItsRecord) {
+    ChannelChartView view;
+    view.resize(681, 305);
+    view.ShowChart(MakeChart(20, 0, true));
+    view.replot();
+    QList<int> chosen;
+    QObject::connect(&view, &ChannelChartView::recordClicked, [&](int r) { chosen << r; });
+    const QPoint bar(qRound(view.xAxis->coordToPixel(5)), qRound(view.yAxis->coordToPixel(-0.25)));
+    QTest::mouseClick(&view, Qt::LeftButton, Qt::NoModifier, bar);
+    EXPECT_EQ(chosen, QList<int>({5}));
+    QTest::mousePress(&view, Qt::LeftButton, Qt::NoModifier, bar);
+    QTest::mouseMove(&view, bar + QPoint(40, 0));
+    QTest::mouseRelease(&view, Qt::LeftButton, Qt::NoModifier, bar + QPoint(40, 0));
+    EXPECT_EQ(chosen, QList<int>({5}));
 }
 
 TEST(ChannelChartView, RecordTooltipWinsOverTheChartsOwn) {
