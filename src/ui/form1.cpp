@@ -357,13 +357,6 @@ void Form1::BuildMenus() {
     exit->setObjectName(QStringLiteral("MenuFileExit"));
     connect(exit, &QAction::triggered, qApp, &QCoreApplication::quit);
 
-    QMenu* chart = menuBar()->addMenu(QStringLiteral("Chart"));
-    chart->setObjectName(QStringLiteral("MnuChart"));
-    QAction* chartWindow = chart->addAction(QStringLiteral("Chart window…"));
-    chartWindow->setObjectName(QStringLiteral("MnuChartWindow"));
-    chartWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
-    connect(chartWindow, &QAction::triggered, this, [this] { OpenChartWindow(); });
-
     QMenu* tlm = menuBar()->addMenu(QStringLiteral("TLM File"));
     tlm->setObjectName(QStringLiteral("MnuSettings"));
     QAction* csv = tlm->addAction(QStringLiteral("Write CSV File"));
@@ -374,16 +367,23 @@ void Form1::BuildMenus() {
     tlmFile->setObjectName(QStringLiteral("WriteTLMFile"));
     connect(tlmFile, &QAction::triggered, this, [this] { WriteTlmFile(store_, *this); });
 
+    QMenu* chart = menuBar()->addMenu(QStringLiteral("Chart"));
+    chart->setObjectName(QStringLiteral("MnuChart"));
+    QAction* chartWindow = chart->addAction(QStringLiteral("Chart window…"));
+    chartWindow->setObjectName(QStringLiteral("MnuChartWindow"));
+    chartWindow->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    connect(chartWindow, &QAction::triggered, this, [this] { OpenChartWindow(); });
+
+    QAction* info = menuBar()->addAction(QStringLiteral("Info"));
+    info->setObjectName(QStringLiteral("MnuInfo"));
+    connect(info, &QAction::triggered, this, [this] { ShowInfoBox(this); });
+
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("MnuHelp"));
     QAction* keys = help->addAction(QStringLiteral("Keys…"));
     keys->setObjectName(QStringLiteral("MnuKeys"));
     connect(keys, &QAction::triggered, this,
             [this] { ShowMessageBox(KeyboardHelpText(), QStringLiteral("Keys")); });
-
-    QAction* info = menuBar()->addAction(QStringLiteral("Info"));
-    info->setObjectName(QStringLiteral("MnuInfo"));
-    connect(info, &QAction::triggered, this, [this] { ShowInfoBox(this); });
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

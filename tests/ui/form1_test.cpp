@@ -107,7 +107,8 @@ TEST_F(Form1Test, MenusHaveTheirCaptionsAndNoShortcuts) {
     for (QAction* action : window.menuBar()->actions()) {
         bar << action->text();
     }
-    EXPECT_EQ(bar, QStringList({"File", "TLM File", "Info"}));
+    // The chart window's menu and the keys' help come beside them.
+    EXPECT_EQ(bar, QStringList({"File", "TLM File", "Chart", "Info", "Help"}));
 }
 
 TEST_F(Form1Test, ClickingAChannelSelectsHighlightsAndCharts) {
