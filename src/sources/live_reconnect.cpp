@@ -55,6 +55,9 @@ LiveReconnector::LiveReconnector(LiveKissClient& client, ReconnectDelay::Clock c
                                  QObject* parent)
     : QObject(parent), client_(client), delay_(std::move(clock)) {
     timer_.setSingleShot(true);
+    // The wait said is the wait kept: a coarse timer may run a few percent
+    // longer, which the text would round up to another second.
+    timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, [this] {
         if (active_) {
             client_.Connect();
@@ -75,6 +78,7 @@ LiveReconnector::LiveReconnector(LiveKissClient& client, ReconnectDelay::Clock c
             return;
         }
         const int seconds = delay_.Next();
+        waitEnds_.setRemainingTime(seconds * 1000);
         timer_.start(seconds * 1000);
         emit waiting(reason, seconds);
     });
@@ -97,7 +101,7 @@ int LiveReconnector::SecondsLeft() const {
     if (!timer_.isActive()) {
         return 0;
     }
-    return static_cast<int>((timer_.remainingTime() + 999) / 1000);
+    return static_cast<int>((std::max<qint64>(waitEnds_.remainingTime(), 0) + 999) / 1000);
 }
 
 }  // namespace orventa

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -71,6 +72,7 @@ class LiveReconnector : public QObject {
     LiveKissClient& client_;
     ReconnectDelay delay_;
     QTimer timer_;
+    QDeadlineTimer waitEnds_;
     bool active_ = false;
     bool everConnected_ = false;
 };

@@ -63,6 +63,19 @@ TEST_F(LiveClientWindow, ConnectedServerGivesGreenAndClearingTheBoxGreyAtOnce) {
 
 TEST_F(LiveClientWindow, ServerClosingMidFrameGivesYellowCountsTheDroppedBytesAndReconnects) {
     QSignalSpy ended(&client, &LiveKissClient::connectionEnded);
+    // What the window shows as the connection ends, before the wait can
+    // pass on a busy machine.
+    QString label;
+    QString toolTip;
+    std::uint32_t color = 0;
+    QObject::connect(&controls.Reconnector(), &LiveReconnector::waiting, [&] {
+        if (!label.isEmpty()) {
+            return;  // the first wait's
+        }
+        label = window.label2;
+        toolTip = window.shape10ToolTip;
+        color = window.shape10Color;
+    });
     controls.Check5Click(true);
     QTcpSocket* peer = Accept();
     ASSERT_NE(peer, nullptr);
@@ -84,13 +97,11 @@ TEST_F(LiveClientWindow, ServerClosingMidFrameGivesYellowCountsTheDroppedBytesAn
     // The box stays ticked: the lamp shows why, Label2 when it connects
     // again (at once after a connection that delivered a frame), the lamp's
     // tooltip the reason and the last frame.
-    Tick();
-    EXPECT_EQ(window.label2, QStringLiteral("Reconnecting in 1 s"));
-    EXPECT_EQ(window.shape10Color, 0xFFFF00u);
-    EXPECT_TRUE(window.shape10ToolTip.startsWith(
-        "TCP client: Peer is closing the connection (" + expected + "); reconnecting in 1 s; "
-        "last frame "))
-        << window.shape10ToolTip.toStdString();
+    EXPECT_EQ(label, QStringLiteral("Reconnecting in 1 s"));
+    EXPECT_EQ(color, 0xFFFF00u);
+    EXPECT_TRUE(toolTip.startsWith("TCP client: Peer is closing the connection (" + expected +
+                                   "); reconnecting in 1 s; last frame "))
+        << toolTip.toStdString();
     EXPECT_TRUE(controls.Timer1().isActive());
     QTcpSocket* again = Accept();
     ASSERT_NE(again, nullptr);
@@ -114,20 +125,29 @@ TEST_F(LiveClientWindow, RefusedPortGivesRedWithTheReasonAndAttemptsGoOn) {
     client.SetServer(QStringLiteral("127.0.0.1"), closedPort);
     QSignalSpy ended(&client, &LiveKissClient::connectionEnded);
     QSignalSpy waits(&controls.Reconnector(), &LiveReconnector::waiting);
+    QString label;
+    QString toolTip;
+    std::uint32_t color = 0;
+    QObject::connect(&controls.Reconnector(), &LiveReconnector::waiting, [&] {
+        if (!label.isEmpty()) {
+            return;  // the first wait's
+        }
+        label = window.label2;
+        toolTip = window.shape10ToolTip;
+        color = window.shape10Color;
+    });
 
     controls.Check5Click(true);
     ASSERT_TRUE(WaitFor([&] { return ended.size() == 1; }));
 
-    Tick();
     ASSERT_EQ(waits.size(), 1);
     EXPECT_EQ(waits.at(0).at(1).toInt(), 1);
-    const QString left = QString::number(controls.Reconnector().SecondsLeft());
-    EXPECT_EQ(window.label2, QStringLiteral("Reconnecting in %1 s").arg(left));
-    EXPECT_EQ(window.shape10Color, 0xFF0000u);
-    EXPECT_EQ(window.shape10ToolTip,
-              QStringLiteral("TCP client: Error (TCP client: %1); reconnecting in %2 s; no frame "
+    EXPECT_EQ(label, QStringLiteral("Reconnecting in 1 s"));
+    EXPECT_EQ(color, 0xFF0000u);
+    EXPECT_EQ(toolTip,
+              QStringLiteral("TCP client: Error (TCP client: %1); reconnecting in 1 s; no frame "
                              "received yet")
-                  .arg(client.ErrorText(), left));
+                  .arg(client.ErrorText()));
     EXPECT_FALSE(client.ErrorText().isEmpty());
     EXPECT_EQ(window.statusText, QStringLiteral("TCP client: ") + client.ErrorText());
     EXPECT_EQ(ended.at(0).at(0).toString(), window.statusText);
