@@ -279,8 +279,12 @@ TEST_F(Form1Commands, ForwardingStateShowsOnItsLampAndTheStatusLineSaysWhatHappe
     ASSERT_TRUE(QTest::qWaitFor([&] { return sids.DeliveredBodies().size() == 3; }, 5000));
 
     // The connection's lamp tells of the connection, and when a frame came.
-    QTest::qWait(1100);  // a tick of Timer1
-    EXPECT_TRUE(Find<QWidget>("Shape10")->toolTip().startsWith("TCP client: Connected; last frame "))
+    // At Timer1's next tick.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Find<QWidget>("Shape10")->toolTip().startsWith("TCP client: Connected; last frame ");
+        },
+        5000))
         << Find<QWidget>("Shape10")->toolTip().toStdString();
 }
 
