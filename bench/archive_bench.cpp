@@ -8,7 +8,11 @@
 // Qt SQL, so the archive does not map its file). Beside them
 // the times alone, which the index holds: the least such a read costs; and
 // the same year of the channel as the means of its hours (beacon_hours),
-// the way a dashboard shows a year.
+// the way a dashboard shows a year. Then the archive's own reading for a
+// chart: TelemetryArchive::RangeHours for the year (one channel, and six as
+// a chart shows at most), RangeBeacons for three days of beacons, and
+// RangeBeacons for the year with a limit it exceeds (what learning that
+// the hours serve costs).
 //
 // The archive is built once (about half a minute) with
 // TelemetryArchive::AddFrames in batches of 10,000 frames. It is kept in
@@ -190,6 +194,58 @@ void BM_YearOfOneChannel(benchmark::State& state, const QString& path, int chann
     QSqlDatabase::removeDatabase(name);
 }
 
+// Seconds since 1970 of an archive time.
+double Seconds(const QString& time) {
+    QDateTime t = QDateTime::fromString(time, QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    t.setTimeZone(QTimeZone::utc());
+    return t.toMSecsSinceEpoch() / 1000.0;
+}
+
+// A chart's reading through the archive: the hours of the year, or the
+// beacons of [from, to] up to limit.
+enum class Reading { Hours, Beacons };
+
+void BM_ChartRange(benchmark::State& state, const QString& path, Reading reading,
+                   const QList<int>& channels, const QString& from, const QString& to,
+                   qint64 limit) {
+    orventa::TelemetryArchive archive;
+    if (const QString reason = archive.Open(path, false); !reason.isEmpty()) {
+        state.SkipWithError(qPrintable(reason));
+        return;
+    }
+    const double fromSeconds = Seconds(from);
+    const double toSeconds = Seconds(to);
+    qint64 rows = 0;
+    qint64 counted = 0;
+    for (auto _ : state) {
+        if (reading == Reading::Hours) {
+            orventa::ArchiveHours hours;
+            if (!archive.RangeHours(channels, fromSeconds, toSeconds, hours)) {
+                state.SkipWithError(qPrintable(archive.Error()));
+                break;
+            }
+            benchmark::DoNotOptimize(hours.channels.data());
+            rows = static_cast<qint64>(hours.hourSeconds.size());
+        } else {
+            orventa::ArchiveBeacons beacons;
+            counted = archive.RangeBeacons(channels, fromSeconds, toSeconds, limit, beacons);
+            if (counted < 0) {
+                state.SkipWithError(qPrintable(archive.Error()));
+                break;
+            }
+            benchmark::DoNotOptimize(beacons.channels.data());
+            rows = static_cast<qint64>(beacons.seconds.size());
+        }
+    }
+    if (reading == Reading::Hours && rows != kHours) {
+        state.SkipWithError("not every hour of the year was read");
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    if (reading == Reading::Beacons) {
+        state.counters["counted"] = static_cast<double>(counted);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -218,6 +274,43 @@ int main(int argc, char** argv) {
                                  orventa::TelemetryArchive::ChannelColumn(channel).toStdString();
         benchmark::RegisterBenchmark(name.c_str(), BM_YearOfOneChannel, path, channel,
                                      Connection::Default, Table::Hours)
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(5)
+            ->ReportAggregatesOnly(true);
+    }
+    struct ChartCase {
+        const char* name;
+        Reading reading;
+        QList<int> channels;
+        QString from;
+        QString to;
+        qint64 limit;
+    };
+    const ChartCase charts[] = {
+        {"BM_RangeHours/year/1_channel", Reading::Hours, {50}, kYearStart, kYearEnd, 0},
+        {"BM_RangeHours/year/6_channels",
+         Reading::Hours,
+         {2, 13, 21, 50, 77, 100},
+         kYearStart,
+         kYearEnd,
+         0},
+        // 4,114 beacons.
+        {"BM_RangeBeacons/3_days/1_channel",
+         Reading::Beacons,
+         {50},
+         QStringLiteral("2025-06-01 00:00:00.000"),
+         QStringLiteral("2025-06-03 23:59:59.999"),
+         100000},
+        {"BM_RangeBeacons/year_over_limit/1_channel",
+         Reading::Beacons,
+         {50},
+         kYearStart,
+         kYearEnd,
+         20000},
+    };
+    for (const ChartCase& c : charts) {
+        benchmark::RegisterBenchmark(c.name, BM_ChartRange, path, c.reading, c.channels, c.from,
+                                     c.to, c.limit)
             ->Unit(benchmark::kMillisecond)
             ->Repetitions(5)
             ->ReportAggregatesOnly(true);

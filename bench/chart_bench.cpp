@@ -1,5 +1,9 @@
 // Chart redraw: ShowChart with a 10,000-record chart, then the widget painted
 // at the main window's chart size, as after a channel click or a live frame.
+// The chart window with six channels of 10,000 records, every value
+// changing from record to record (the worst case): painted again after the
+// time was moved (a drag, a key), and drawn anew as after a live frame.
+// Beside them the chart window's opening, which only the menu entry pays.
 
 #include <benchmark/benchmark.h>
 
@@ -9,9 +13,16 @@
 #include <QTime>
 #include <cmath>
 
+#include "decoding/record_store.h"
 #include "ui/channel_chart_view.h"
+#include "ui/chart_window.h"
+#include <qcustomplot.h>
+#include <QDateTime>
+#include <memory>
 
 namespace {
+
+const int kChannels[] = {13, 16, 20, 40, 60, 80};
 
 orventa::ChartData TenThousandRecords(bool bars) {
     constexpr int kRows = 10000;
@@ -49,6 +60,74 @@ void BM_ChartRedrawLine(benchmark::State& state) {
 
 BENCHMARK(BM_ChartRedrawBars)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartRedrawLine)->Unit(benchmark::kMillisecond);
+
+// 10,000 records in passes of 100 beacons 10 s apart, a pass every 100
+// minutes; channels 13, 16, 20, 40, 60 and 80 random at every record.
+std::unique_ptr<orventa::RecordStore> RandomRecords() {
+    auto store = std::make_unique<orventa::RecordStore>();
+    QRandomGenerator random(7);
+    const QDateTime start(QDate(2026, 6, 1), QTime(0, 0), Qt::UTC);
+    for (int n = 1; n <= 10000; ++n) {
+        const int pass = (n - 1) / 100;
+        const QDateTime at = start.addSecs(pass * 6000 + ((n - 1) % 100) * 10);
+        store->Slot(n).RxTime = at.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) +
+                                QStringLiteral(" UTC");
+        for (int ch : kChannels) {
+            store->Slot(n).Values[static_cast<std::size_t>(ch)] = random.generateDouble() * 100;
+        }
+    }
+    store->RecordCount = 10000;
+    return store;
+}
+
+std::unique_ptr<orventa::ChartWindow> SixChannels(const orventa::RecordStore& store) {
+    auto charts = std::make_unique<orventa::ChartWindow>(store);
+    charts->resize(1000, 600);
+    for (int ch : kChannels) {
+        charts->AddChannel(ch);
+    }
+    charts->show();
+    return charts;
+}
+
+void BM_ChartWindowRepaintSixChannels(benchmark::State& state) {
+    const auto store = RandomRecords();
+    const auto charts = SixChannels(*store);
+    QCustomPlot* plot = charts->Plot();
+    double shift = 1;
+    for (auto _ : state) {
+        plot->xAxis->moveRange(shift);
+        shift = -shift;
+        plot->replot(QCustomPlot::rpImmediateRefresh);
+        QPixmap shown = plot->grab();
+        benchmark::DoNotOptimize(shown);
+    }
+}
+
+void BM_ChartWindowRedrawSixChannels(benchmark::State& state) {
+    const auto store = RandomRecords();
+    const auto charts = SixChannels(*store);
+    for (auto _ : state) {
+        charts->Refresh();  // series read from the store, drawn, replotted
+        QPixmap shown = charts->Plot()->grab();
+        benchmark::DoNotOptimize(shown);
+    }
+}
+
+void BM_ChartWindowOpen(benchmark::State& state) {
+    const auto store = RandomRecords();
+    for (auto _ : state) {
+        orventa::ChartWindow charts(*store);
+        charts.resize(1000, 600);
+        charts.AddChannel(13);
+        QPixmap shown = charts.grab();
+        benchmark::DoNotOptimize(shown);
+    }
+}
+
+BENCHMARK(BM_ChartWindowRepaintSixChannels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartWindowRedrawSixChannels)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartWindowOpen)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

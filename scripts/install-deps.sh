@@ -5,7 +5,7 @@ set -u
 
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev libqcustomplot-dev libqt6sql6-sqlite libqt6sql6-psql postgresql
+  qt6-base-dev qt6-svg-dev libqcustomplot-dev libqt6sql6-sqlite libqt6sql6-psql postgresql
   libgtest-dev libgmock-dev libbenchmark-dev libfmt-dev
   tzdata fonts-liberation2 time
   clang libclang-rt-14-dev

@@ -34,4 +34,27 @@ QString HourMeans() {
     return select + QStringLiteral(" FROM beacons");
 }
 
+QString HourMinimumColumn(int channel) {
+    return TelemetryArchive::ChannelColumn(channel) + QStringLiteral("_min");
+}
+
+QString HourMaximumColumn(int channel) {
+    return TelemetryArchive::ChannelColumn(channel) + QStringLiteral("_max");
+}
+
+QString HourRowsInsert() {
+    QStringList columns{QStringLiteral("hour"), QStringLiteral("beacons")};
+    QStringList values{QStringLiteral("substr(rx_time, 1, 13) || ':00:00.000'"),
+                       QStringLiteral("count(*)")};
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        const QString column = TelemetryArchive::ChannelColumn(ch);
+        columns << column << HourMinimumColumn(ch) << HourMaximumColumn(ch);
+        values << QStringLiteral("avg(%1)").arg(column) << QStringLiteral("min(%1)").arg(column)
+               << QStringLiteral("max(%1)").arg(column);
+    }
+    return QStringLiteral("INSERT INTO beacon_hours (") + columns.join(QStringLiteral(", ")) +
+           QStringLiteral(") SELECT ") + values.join(QStringLiteral(", ")) +
+           QStringLiteral(" FROM beacons");
+}
+
 }  // namespace orventa

@@ -1,7 +1,7 @@
 #pragma once
 
-// What the archive's parts share of its SQL: the channel columns, the hours'
-// means and the text of a database error.
+// What the archive's parts share of its SQL: the channel columns, the rows
+// of the hours and the text of a database error.
 
 #include <QString>
 
@@ -18,7 +18,19 @@ QString ChannelColumns();
 // The hour of the archive's time text: "YYYY-MM-DD HH" and ":00:00.000".
 QString HourOf(const QString& time);
 
-// The rows of beacon_hours made of the beacons (a WHERE or GROUP BY follows).
+// The columns of an hour's least and greatest value of a channel in
+// beacon_hours: "c011_rf_refl_pow_tx_min", "c011_rf_refl_pow_tx_max".
+QString HourMinimumColumn(int channel);
+QString HourMaximumColumn(int channel);
+
+// The rows of beacon_hours as schema version 3 made them, of the hour, its
+// beacons and their means in the table's column order (a WHERE or GROUP BY
+// follows). Only that version's step uses it.
 QString HourMeans();
+
+// The statement that puts the rows of beacon_hours made of the beacons into
+// it: the hour, its beacons and each channel's mean, least and greatest
+// value, the columns named (a WHERE or GROUP BY follows).
+QString HourRowsInsert();
 
 }  // namespace orventa

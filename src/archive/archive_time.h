@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringView>
 #include <optional>
 
 #include "timeutil/reception_time.h"
@@ -21,5 +22,13 @@ inline std::optional<ArchiveTime> NormaliseRxTime(const QString& rxTimeText) {
 // is no such time.
 std::optional<QString> RangeStart(const QString& text);
 std::optional<QString> RangeEnd(const QString& text);
+
+// An archive time as milliseconds since 1970-01-01 00:00:00.000 UTC, and
+// back, for the years 0000 to 9999; done by hand, quick enough for every row
+// of a long range. Nothing for a text that is no such time (the form
+// exactly, and a day of the calendar).
+std::optional<qint64> ArchiveTimeMilliseconds(QStringView text);
+// A count beyond those years gives the first or the last millisecond of them.
+QString ArchiveTimeText(qint64 milliseconds);
 
 }  // namespace orventa

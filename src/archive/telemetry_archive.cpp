@@ -272,26 +272,26 @@ int TelemetryArchive::AddFrames(const QList<ArchiveFrame>& batch) {
         // Writers of one PostgreSQL database take turns here, so that the
         // last one to commit counts the beacons of all.
         QSqlQuery drop(db);
-        QSqlQuery mean(db);
+        QSqlQuery made(db);
         if ((postgres_ && !Exec(QStringLiteral("SELECT pg_advisory_xact_lock(2036551780)"))) ||
             !drop.prepare(QStringLiteral("DELETE FROM beacon_hours WHERE hour = ?")) ||
-            !mean.prepare(QStringLiteral("INSERT INTO beacon_hours ") + HourMeans() +
+            !made.prepare(HourRowsInsert() +
                           QStringLiteral(" WHERE rx_time BETWEEN ? AND ? GROUP BY 1"))) {
             if (!error_.isEmpty()) {
                 db.rollback();
                 return -1;
             }
-            return fail(drop.lastError().isValid() ? drop : mean);
+            return fail(drop.lastError().isValid() ? drop : made);
         }
         for (const QString& hour : hours) {
             drop.bindValue(0, hour);
-            mean.bindValue(0, hour);
-            mean.bindValue(1, hour.left(13) + QStringLiteral(":59:59.999"));
+            made.bindValue(0, hour);
+            made.bindValue(1, hour.left(13) + QStringLiteral(":59:59.999"));
             if (!drop.exec()) {
                 return fail(drop);
             }
-            if (!mean.exec()) {
-                return fail(mean);
+            if (!made.exec()) {
+                return fail(made);
             }
         }
     }

@@ -4,10 +4,14 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <vector>
+#include <optional>
+#include <utility>
 
 class QSqlQuery;
 
 #include "archive_frame.h"
+#include "archive_series.h"
 #include "archive_target.h"
 #include "config/csv_export.h"
 
@@ -26,7 +30,7 @@ namespace orventa {
 // second. The frame archived first keeps its time.
 class TelemetryArchive {
   public:
-    static constexpr int kSchemaVersion = 3;
+    static constexpr int kSchemaVersion = 4;
 
     TelemetryArchive();
     ~TelemetryArchive();
@@ -52,14 +56,39 @@ class TelemetryArchive {
     // `from` to `to` (both included, archive time form), in time order,
     // records numbered from 1; rx_time carries " UTC" behind the archived
     // time as the program's own KISS logs have it. Returns false when the
-    // archive could not be read (see Error()) or the sink failed.
-    bool RangeCsv(const QString& from, const QString& to, const CsvSink& sink);
+    // archive could not be read (see Error()) or the sink failed. With
+    // channels, only their columns, in that order.
+    bool RangeCsv(const QString& from, const QString& to, const CsvSink& sink,
+                  const std::vector<int>& channels = {});
 
     // The beacons received from `from` to `to` with their frames: how many
     // there are, and the newest `limit` of them handed to `each` oldest
     // first. -1 when the archive could not be read (see Error()).
     using FrameVisitor = std::function<void(const QString& rxTime, const QByteArray& frame)>;
     qint64 RangeFrames(const QString& from, const QString& to, int limit, const FrameVisitor& each);
+
+    // A range for a chart (see archive_series.h). Its bounds are seconds
+    // since 1970 UTC, both included, taken to the millisecond (a bound less
+    // than a microsecond off a millisecond is that millisecond); the
+    // channels are any of 0 to 100, in any order.
+    //
+    // The reception times of the first and the last archived beacon;
+    // nothing when the archive holds none, or could not be read (then
+    // Error() says why).
+    std::optional<std::pair<double, double>> BeaconSpan();
+    // The hours that begin within the range and hold beacons, with the
+    // channels' mean, least and greatest value in each. false when the
+    // archive could not be read or a channel or bound is none (see
+    // Error()); out is empty then.
+    bool RangeHours(const QList<int>& channels, double fromSeconds, double toSeconds,
+                    ArchiveHours& out);
+    // The beacons received within the range when there are at most limit
+    // of them: they are put into out, and their number is returned. With
+    // more, limit + 1 is returned and out stays empty: the range's hours
+    // serve instead (their beacons add up to the whole number). -1 on a
+    // failure as RangeHours has them.
+    qint64 RangeBeacons(const QList<int>& channels, double fromSeconds, double toSeconds,
+                        qint64 limit, ArchiveBeacons& out);
 
     // The schema version the archive holds; 0 when it is not open.
     int SchemaVersion();
@@ -74,6 +103,12 @@ class TelemetryArchive {
     // Runs a statement whose two parameters are the ends of a time range.
     bool ExecRange(QSqlQuery& query, const QString& statement, const QString& from,
                    const QString& to);
+    // Whether the archive is open; when not, error_ says so.
+    bool Ready();
+    // The channels and bounds of a range for a chart, checked; the bounds
+    // in archive time, else false with the reason in error_.
+    bool SeriesRange(const QList<int>& channels, double fromSeconds, double toSeconds,
+                     QString& from, QString& to);
     bool Migrate(int toVersion);
     QString OpenDatabase(bool forWriting);
     QString BringUpToDate(const QString& name, bool forWriting);

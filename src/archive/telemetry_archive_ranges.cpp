@@ -34,7 +34,8 @@ bool TelemetryArchive::ExecRange(QSqlQuery& query, const QString& statement, con
     return true;
 }
 
-bool TelemetryArchive::RangeCsv(const QString& from, const QString& to, const CsvSink& sink) {
+bool TelemetryArchive::RangeCsv(const QString& from, const QString& to, const CsvSink& sink,
+                                const std::vector<int>& channels) {
     error_.clear();
     QSqlDatabase db = QSqlDatabase::database(connection_, false);
     if (!db.isOpen()) {
@@ -53,14 +54,18 @@ bool TelemetryArchive::RangeCsv(const QString& from, const QString& to, const Cs
     // The rows the record store's CSV would have, numbered in time order.
     std::array<double, kChannelCount> values{};
     CsvValueMemory memory;
-    std::string out = CsvHeader();
+    std::string out = channels.empty() ? CsvHeader() : CsvHeader(channels);
     int number = 0;
     while (query.next()) {
         for (int ch = 0; ch < kChannelCount; ++ch) {
             values[static_cast<std::size_t>(ch)] = query.value(1 + ch).toDouble();
         }
-        AppendCsvValueRow(out, ++number, query.value(0).toString() + QStringLiteral(" UTC"), values,
-                          memory);
+        const QString rxTime = query.value(0).toString() + QStringLiteral(" UTC");
+        if (channels.empty()) {
+            AppendCsvValueRow(out, ++number, rxTime, values, memory);
+        } else {
+            AppendCsvValueRow(out, ++number, rxTime, values, channels);
+        }
         if (out.size() > kSliceSize) {
             if (!sink(out)) {
                 return false;

@@ -4,6 +4,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QStringList>
 #include <QVariant>
 
 #include "archive_sql.h"
@@ -75,6 +76,33 @@ bool TelemetryArchive::Migrate(int toVersion) {
             hours += u')';
             return Exec(hours) && Exec(QStringLiteral("INSERT INTO beacon_hours ") + HourMeans() +
                                        QStringLiteral(" GROUP BY 1"));
+        }
+        case 4: {
+            // Each hour's least and greatest value of every channel beside
+            // its mean, so that a chart of a long range shows the hour's
+            // spread; the hours are made anew from the beacons. SQLite adds
+            // one column a statement.
+            QStringList added;
+            for (int ch = 0; ch < kChannelCount; ++ch) {
+                for (const QString& column : {HourMinimumColumn(ch), HourMaximumColumn(ch)}) {
+                    added << QStringLiteral("ADD COLUMN ") + column + u' ' +
+                                 Type("REAL", "DOUBLE PRECISION");
+                }
+            }
+            const QString alter = QStringLiteral("ALTER TABLE beacon_hours ");
+            if (postgres_) {
+                if (!Exec(alter + added.join(QStringLiteral(", ")))) {
+                    return false;
+                }
+            } else {
+                for (const QString& column : added) {
+                    if (!Exec(alter + column)) {
+                        return false;
+                    }
+                }
+            }
+            return Exec(QStringLiteral("DELETE FROM beacon_hours")) &&
+                   Exec(HourRowsInsert() + QStringLiteral(" GROUP BY 1"));
         }
         default:
             error_ = QStringLiteral("no step to schema version %1").arg(toVersion);

@@ -60,19 +60,48 @@ void AppendCsvField(std::string& out, const QString& text) {
     out += '"';
 }
 
+namespace {
+
+void AppendColumnName(std::string& header, int ch) {
+    const ChannelInfo& info = Channel(ch);
+    QString name = QString::number(ch) + u' ' + QString::fromLatin1(info.caption).trimmed();
+    if (info.unit[0] != '\0') {
+        name += QStringLiteral(" [") + QString::fromLatin1(info.unit) + u']';
+    }
+    header += ',';
+    AppendCsvField(header, name);
+}
+
+}  // namespace
+
 std::string CsvHeader() {
     std::string header = "record,rx_time";
     for (int ch = 0; ch < kChannelCount; ++ch) {
-        const ChannelInfo& info = Channel(ch);
-        QString name = QString::number(ch) + u' ' + QString::fromLatin1(info.caption).trimmed();
-        if (info.unit[0] != '\0') {
-            name += QStringLiteral(" [") + QString::fromLatin1(info.unit) + u']';
-        }
-        header += ',';
-        AppendCsvField(header, name);
+        AppendColumnName(header, ch);
     }
     header += '\n';
     return header;
+}
+
+std::string CsvHeader(const std::vector<int>& channels) {
+    std::string header = "record,rx_time";
+    for (int ch : channels) {
+        AppendColumnName(header, ch);
+    }
+    header += '\n';
+    return header;
+}
+
+void AppendCsvValueRow(std::string& out, int number, const QString& rxTime,
+                       const std::array<double, kChannelCount>& values,
+                       const std::vector<int>& channels) {
+    AppendRowStart(out, number, rxTime);
+    char text[1 + kShortestDoubleChars];
+    for (int ch : channels) {
+        text[0] = ',';
+        out.append(text, WriteNumber(text + 1, values[static_cast<std::size_t>(ch)]));
+    }
+    out += '\n';
 }
 
 void AppendCsvValueRow(std::string& out, const RecordStore& store, int n) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "decoding/channel_catalogue.h"
 #include "decoding/record_store.h"
@@ -23,6 +24,13 @@ void AppendCsvField(std::string& out, const QString& text);
 // The header of a record row: "record", "rx_time", then for each channel its
 // number, caption and unit, e.g. "11 RF refl Pow TX [mW]".
 std::string CsvHeader();
+
+// The same with only these channels' columns, in the order given: the CSV
+// of a chosen range and channels (channels 0..100).
+std::string CsvHeader(const std::vector<int>& channels);
+void AppendCsvValueRow(std::string& out, int number, const QString& rxTime,
+                       const std::array<double, kChannelCount>& values,
+                       const std::vector<int>& channels);
 
 // Row of record n with the stored values in their shortest form that reads
 // back as the same double, "." as decimal mark.

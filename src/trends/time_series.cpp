@@ -59,21 +59,53 @@ std::vector<std::size_t> FindBreaks(const std::vector<TimePoint>& points) {
     return breaks;
 }
 
+namespace {
+
+// Whether point i lies in the range; an hour's point (in the middle of its
+// hour) when its hour reaches into it.
+bool InRange(const TimeSeries& series, std::size_t i, double from, double to) {
+    const double seconds = series.points[i].seconds;
+    const double reach = series.spread.empty() ? 0.0 : kHourSeconds / 2;
+    return seconds + reach >= from && seconds - reach <= to;
+}
+
+}  // namespace
+
+double JudgedValue(const TimeSeries& series, const ChannelLimits& limits, std::size_t i) {
+    const double value = series.points[i].value;
+    if (series.spread.empty()) {
+        return value;
+    }
+    const Spread& spread = series.spread[i];
+    const LimitLevel low = limits.Judge(series.channel, spread.low).level;
+    const LimitLevel high = limits.Judge(series.channel, spread.high).level;
+    if (low > high) {
+        return spread.low;
+    }
+    return high > LimitLevel::Normal ? spread.high : value;
+}
+
 std::optional<RangeStats> StatsInRange(const TimeSeries& series, double from, double to) {
     RangeStats stats;
     double sum = 0;
-    for (const TimePoint& point : series.points) {
-        if (point.seconds < from || point.seconds > to || std::isnan(point.value)) {
+    const bool hours = !series.spread.empty();
+    for (std::size_t i = 0; i < series.points.size(); ++i) {
+        const TimePoint& point = series.points[i];
+        if (!InRange(series, i, from, to) || std::isnan(point.value)) {
             continue;
         }
+        const double low = hours ? series.spread[i].low : point.value;
+        const double high = hours ? series.spread[i].high : point.value;
+        const int count = hours ? series.spread[i].count : 1;
         if (stats.count == 0) {
-            stats.minimum = stats.maximum = point.value;
+            stats.minimum = low;
+            stats.maximum = high;
         } else {
-            stats.minimum = std::min(stats.minimum, point.value);
-            stats.maximum = std::max(stats.maximum, point.value);
+            stats.minimum = std::min(stats.minimum, low);
+            stats.maximum = std::max(stats.maximum, high);
         }
-        sum += point.value;
-        ++stats.count;
+        sum += point.value * count;
+        stats.count += count;
     }
     if (stats.count == 0) {
         return std::nullopt;
@@ -86,9 +118,11 @@ std::vector<LimitCrossing> CrossingsInRange(const TimeSeries& series, const Chan
                                             double from, double to) {
     std::vector<LimitCrossing> crossings;
     LimitLevel before = LimitLevel::Normal;
-    for (const TimePoint& point : series.points) {
+    for (std::size_t i = 0; i < series.points.size(); ++i) {
+        TimePoint point = series.points[i];
+        point.value = JudgedValue(series, limits, i);
         const LimitVerdict verdict = limits.Judge(series.channel, point.value);
-        if (point.seconds >= from && point.seconds <= to && verdict.level > before) {
+        if (InRange(series, i, from, to) && verdict.level > before) {
             crossings.push_back({point, verdict});
         }
         before = verdict.level;

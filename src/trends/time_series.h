@@ -12,7 +12,16 @@ namespace orventa {
 struct TimePoint {
     double seconds = 0;  // since 1970-01-01 00:00 UTC, with milliseconds
     double value = 0;
-    int record = 0;  // the record's number in the store
+    int record = 0;  // the record's number in the store; 0 for the archive's
+};
+
+// What an hour of the archive held beside its mean (the point's value, in
+// the middle of the hour).
+inline constexpr double kHourSeconds = 3600.0;
+struct Spread {
+    double low = 0;
+    double high = 0;
+    int count = 0;  // beacons in the hour
 };
 
 struct TimeSeries {
@@ -22,7 +31,16 @@ struct TimeSeries {
     // before: the time between them is far above the usual interval, as
     // between two passes.
     std::vector<std::size_t> breaks;
+    // For the hours of the archive: each point's lowest and highest value
+    // and how many beacons it stands for, parallel to points. Empty when
+    // every point is one record.
+    std::vector<Spread> spread;
 };
+
+// The value of point i that a limit judges: the value itself, or of an
+// hour's lowest and highest the one further beyond a limit (the highest
+// when both are as far).
+double JudgedValue(const TimeSeries& series, const ChannelLimits& limits, std::size_t i);
 
 // How much longer than the usual interval between records (the median) a
 // gap must be to break the line, and the least gap that ever breaks it.
@@ -42,12 +60,14 @@ TimeSeries BuildTimeSeries(const RecordStore& store, int channel);
 std::vector<std::size_t> FindBreaks(const std::vector<TimePoint>& points);
 
 // Minimum, maximum and mean of the values from `from` to `to` seconds (both
-// included); nothing when no point lies there.
+// included); nothing when no point lies there. Hours count with their
+// beacons: their lowest and highest values and a mean weighted by them, an
+// hour when any of it lies in the range.
 struct RangeStats {
     double minimum = 0;
     double maximum = 0;
     double mean = 0;
-    int count = 0;
+    int count = 0;  // records, or beacons of the hours
 };
 std::optional<RangeStats> StatsInRange(const TimeSeries& series, double from, double to);
 
@@ -57,7 +77,8 @@ struct LimitCrossing {
     TimePoint point;
     LimitVerdict verdict;
 };
-// The crossings of the points from `from` to `to` seconds, oldest first.
+// The crossings of the points from `from` to `to` seconds, oldest first;
+// an hour's point carries the value judged (see JudgedValue).
 std::vector<LimitCrossing> CrossingsInRange(const TimeSeries& series, const ChannelLimits& limits,
                                             double from, double to);
 

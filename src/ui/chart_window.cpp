@@ -2,23 +2,23 @@
 
 #include <qcustomplot.h>
 
-#include <QDateTime>
-#include <QPdfWriter>
-#include <QSaveFile>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QPushButton>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
-#include <algorithm>
-#include <cmath>
-#include <limits>
+#include <utility>
 
+#include "archive/telemetry_archive.h"
+#include "chart_export.h"
+#include "chart_texts.h"
 #include "decoding/channel_catalogue.h"
 #include "decoding/record_store.h"
 
@@ -26,49 +26,21 @@ namespace orventa {
 
 namespace {
 
-// Six colours told apart also in grey and by most colour-blind eyes.
-const QColor kColors[ChartWindow::kMostChannels] = {
-    QColor(0, 114, 178), QColor(213, 94, 0),  QColor(0, 158, 115),
-    QColor(204, 121, 167), QColor(86, 180, 233), QColor(120, 94, 0)};
-const QColor kWarningLine(230, 160, 0);
-const QColor kAlarmLine(220, 0, 0);
-// How near, in pixels, the pointer must come to a point to name it.
-constexpr double kNearPixels = 8.0;
-constexpr double kSecondsPerDay = 86400.0;
-
-QString Caption(int channel) {
-    return QString::fromLatin1(Channel(channel).caption).trimmed();
-}
-
-QString Unit(int channel) {
-    return QString::fromLatin1(Channel(channel).unit);
-}
-
-QString Legend(int channel) {
-    const QString unit = Unit(channel);
-    return unit.isEmpty() ? Caption(channel) : Caption(channel) + QStringLiteral(" [") + unit + u']';
-}
-
-QString Figure(double value) {
-    return QString::number(value, 'g', 6);
-}
-
-QString UtcText(double seconds) {
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::llround(seconds * 1000)), Qt::UTC)
-        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-}
-
-// The crossings listed at most; a noisy channel beyond its limits all day
-// would otherwise fill the list with thousands.
-constexpr int kMostCrossingsListed = 500;
-
-QString CrossingText(int channel, const LimitCrossing& crossing) {
-    const QString unit = Unit(channel);
-    return QStringLiteral("%1 UTC  #%2  %3 %4%5: %6")
-        .arg(UtcText(crossing.point.seconds))
-        .arg(crossing.point.record)
-        .arg(Caption(channel), Figure(crossing.point.value),
-             unit.isEmpty() ? QString() : u' ' + unit, crossing.verdict.text);
+// The save dialogs' names for what they write, and the extension a name
+// typed without one gets.
+QString AskPath(QWidget* parent, const QString& title, const QString& proposed,
+                const QStringList& filters) {
+    QString chosen;
+    QString path = QFileDialog::getSaveFileName(parent, title, proposed,
+                                                filters.join(QStringLiteral(";;")), &chosen);
+    if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
+        // "PNG picture (*.png)" gives ".png".
+        const qsizetype star = chosen.indexOf(QStringLiteral("(*"));
+        if (star >= 0) {
+            path += chosen.mid(star + 2, chosen.indexOf(u')', star) - star - 2);
+        }
+    }
+    return path;
 }
 
 }  // namespace
@@ -76,14 +48,24 @@ QString CrossingText(int channel, const LimitCrossing& crossing) {
 ChartWindow::ChartWindow(const RecordStore& store, QWidget* parent)
     : QWidget(parent, Qt::Window),
       store_(store),
+      source_(new QComboBox(this)),
       search_(new QLineEdit(this)),
       list_(new QListWidget(this)),
       plot_(new QCustomPlot(this)),
+      drawing_(plot_),
       stats_(new QLabel(this)),
-      crossings_(new QListWidget(this)) {
+      note_(new QLabel(this)),
+      crossings_(new QListWidget(this)),
+      reload_(new QTimer(this)) {
     setWindowTitle(QStringLiteral("ORVENTA telemetry over time"));
     setObjectName(QStringLiteral("ChartWindow"));
     resize(1000, 600);
+    source_->setObjectName(QStringLiteral("ChartSource"));
+    source_->addItem(QStringLiteral("Records of the main window"));
+    source_->addItem(QStringLiteral("The archive, any range"));
+    source_->setToolTip(QStringLiteral("Draw the records the main window holds, or the "
+                                       "archive: its beacons over a few days, each hour's "
+                                       "mean and range over longer times"));
     search_->setObjectName(QStringLiteral("ChannelSearch"));
     search_->setPlaceholderText(QStringLiteral("Find a channel (e.g. temp)"));
     search_->setClearButtonEnabled(true);
@@ -93,54 +75,83 @@ ChartWindow::ChartWindow(const RecordStore& store, QWidget* parent)
     stats_->setObjectName(QStringLiteral("RangeStats"));
     stats_->setTextFormat(Qt::PlainText);
     stats_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    note_->setObjectName(QStringLiteral("ChartNote"));
+    note_->setTextFormat(Qt::PlainText);
+    note_->setVisible(false);
 
-    auto* save = new QPushButton(QStringLiteral("Save picture…"), this);
-    save->setObjectName(QStringLiteral("SaveChart"));
-    save->setToolTip(QStringLiteral("Save what the chart shows as PNG or PDF"));
-    connect(save, &QPushButton::clicked, this, [this] {
-        const QString path = QFileDialog::getSaveFileName(
-            this, QStringLiteral("Save the chart"), QStringLiteral("orventa-chart.png"),
-            QStringLiteral("PNG picture (*.png);;PDF document (*.pdf)"));
+    auto* savePicture = new QPushButton(QStringLiteral("Save picture…"), this);
+    savePicture->setObjectName(QStringLiteral("SaveChart"));
+    savePicture->setToolTip(QStringLiteral("Save what the chart shows as PNG, SVG or PDF"));
+    connect(savePicture, &QPushButton::clicked, this, [this] {
+        const QString path = AskPath(this, QStringLiteral("Save the chart"),
+                                     QStringLiteral("orventa-chart.png"),
+                                     {QStringLiteral("PNG picture (*.png)"),
+                                      QStringLiteral("SVG drawing (*.svg)"),
+                                      QStringLiteral("PDF document (*.pdf)")});
         if (!path.isEmpty()) {
             const QString problem = Export(path);
-            stats_->setText(problem.isEmpty() ? path + QStringLiteral(" has been written")
-                                              : problem);
+            SetNote(problem.isEmpty() ? path + QStringLiteral(" has been written") : problem);
+        }
+    });
+    auto* saveValues = new QPushButton(QStringLiteral("Save values…"), this);
+    saveValues->setObjectName(QStringLiteral("SaveChartValues"));
+    saveValues->setToolTip(QStringLiteral("Save the values in view of the channels shown as CSV"));
+    connect(saveValues, &QPushButton::clicked, this, [this] {
+        const QString path = AskPath(this, QStringLiteral("Save the values in view"),
+                                     QStringLiteral("orventa-chart.csv"),
+                                     {QStringLiteral("CSV file (*.csv)")});
+        if (!path.isEmpty()) {
+            const QString problem = ExportCsv(path);
+            SetNote(problem.isEmpty() ? path + QStringLiteral(" has been written") : problem);
         }
     });
     auto* side = new QVBoxLayout;
+    side->addWidget(source_);
     side->addWidget(search_);
     side->addWidget(list_);
-    side->addWidget(save);
+    side->addWidget(savePicture);
+    side->addWidget(saveValues);
     crossings_->setObjectName(QStringLiteral("LimitCrossings"));
     crossings_->setToolTip(QStringLiteral("Where values went beyond a limit in the view; a click "
                                           "shows the record"));
     crossings_->setMaximumHeight(90);
     crossings_->setVisible(false);
     connect(crossings_, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
-        emit recordChosen(item->data(Qt::UserRole).toInt());
+        if (ShowsArchive()) {
+            // The archive's crossing: the hour around it, beacon by beacon.
+            const double seconds = item->data(Qt::UserRole + 1).toDouble();
+            SetTimeRange(seconds - 1800, seconds + 1800);
+        } else {
+            emit recordChosen(item->data(Qt::UserRole).toInt());
+        }
     });
     auto* right = new QVBoxLayout;
     right->addWidget(plot_, 1);
     right->addWidget(stats_);
+    right->addWidget(note_);
     right->addWidget(crossings_);
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(side);
     layout->addLayout(right, 1);
     list_->setFixedWidth(230);
+    source_->setFixedWidth(230);
 
-    QSharedPointer<QCPAxisTickerDateTime> ticker(new QCPAxisTickerDateTime);
-    ticker->setDateTimeSpec(Qt::UTC);
-    plot_->xAxis->setTicker(ticker);
-    plot_->xAxis->setLabel(QStringLiteral("UTC"));
-    plot_->legend->setVisible(true);
-    plot_->legend->setBrush(QColor(255, 255, 255, 210));
-    plot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
     plot_->setInteractions(QCP::iRangeZoom | QCP::iRangeDrag);
     plot_->axisRect()->setRangeZoom(Qt::Horizontal);
     plot_->axisRect()->setRangeDrag(Qt::Horizontal);
-    plot_->yAxis->setVisible(false);
     plot_->setMouseTracking(true);
 
+    reload_->setSingleShot(true);
+    reload_->setInterval(150);  // once the wheel or the drag has settled
+    connect(reload_, &QTimer::timeout, this, [this] {
+        if (std::exchange(followPending_, false)) {
+            FollowNewest();
+        } else {
+            LoadArchiveView(false);
+        }
+    });
+    connect(source_, &QComboBox::currentIndexChanged, this,
+            [this](int index) { ShowArchive(index == 1); });
     connect(search_, &QLineEdit::textChanged, this, &ChartWindow::FillList);
     connect(list_, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
         const int channel = item->data(Qt::UserRole).toInt();
@@ -154,8 +165,16 @@ ChartWindow::ChartWindow(const RecordStore& store, QWidget* parent)
         }
     });
     connect(plot_->xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this, [this] {
-        FitTimeFormat();
+        drawing_.FitTimeFormat();
         ShowStats();
+        if (archive_) {
+            reload_->start();
+        }
+    });
+    connect(plot_, &QCustomPlot::mousePress, this, [this](QMouseEvent* event) {
+        // With Shift held a drag draws the box to zoom into.
+        plot_->setSelectionRectMode(event->modifiers() & Qt::ShiftModifier ? QCP::srmZoom
+                                                                          : QCP::srmNone);
     });
     connect(plot_, &QCustomPlot::mouseMove, this, [this](QMouseEvent* event) {
         const QString text = PointText(event->pos());
@@ -177,11 +196,13 @@ ChartWindow::ChartWindow(const RecordStore& store, QWidget* parent)
     ShowStats();
 }
 
+ChartWindow::~ChartWindow() = default;
+
 void ChartWindow::FillList(const QString& filter) {
     const QSignalBlocker block(list_);
     list_->clear();
     for (int ch = 0; ch < kChannelCount; ++ch) {
-        const QString text = QStringLiteral("%1  %2").arg(ch + 1).arg(Legend(ch));
+        const QString text = QStringLiteral("%1  %2").arg(ch + 1).arg(ChartLegend(ch));
         if (!filter.isEmpty() && !text.contains(filter, Qt::CaseInsensitive)) {
             continue;
         }
@@ -210,230 +231,67 @@ void ChartWindow::RemoveChannel(int channel) {
     }
 }
 
-void ChartWindow::Refresh() {
-    Rebuild();
-}
-
-QCPAxis* ChartWindow::AxisForUnit(const QString& unit) {
-    if (QCPAxis* axis = unitAxes_.value(unit)) {
-        return axis;
-    }
-    // The first unit on the left, the second on the right, then alternating.
-    const int index = static_cast<int>(unitAxes_.size());
-    QCPAxis* axis = index == 0   ? plot_->yAxis
-                    : index == 1 ? plot_->yAxis2
-                                 : plot_->axisRect()->addAxis(index % 2 == 0 ? QCPAxis::atLeft
-                                                                             : QCPAxis::atRight);
-    axis->setVisible(true);
-    axis->setLabel(unit.isEmpty() ? QStringLiteral("(no unit)") : unit);
-    unitAxes_.insert(unit, axis);
-    return axis;
-}
-
 void ChartWindow::Rebuild() {
-    const bool drawnBefore = !shown_.isEmpty();
+    if (archive_) {
+        LoadArchiveView(true);
+    } else {
+        DrawRecords();
+    }
+}
+
+void ChartWindow::DrawRecords() {
+    const bool drawnBefore = !drawing_.Series().empty();
     const QCPRange before = plot_->xAxis->range();
     const bool atNewest = before.upper >= newestShown_ - 0.5;
 
-    plot_->clearGraphs();
-    plot_->clearItems();
-    for (QCPAxis* axis : unitAxes_) {
-        if (axis != plot_->yAxis && axis != plot_->yAxis2) {
-            plot_->axisRect()->removeAxis(axis);
-        }
+    std::vector<TimeSeries> series;
+    for (int channel : channels_) {
+        series.push_back(BuildTimeSeries(store_, channel));
     }
-    unitAxes_.clear();
-    plot_->yAxis->setVisible(false);
-    plot_->yAxis2->setVisible(false);
-    shown_.clear();
-
-    double first = std::numeric_limits<double>::max();
-    double newest = std::numeric_limits<double>::lowest();
-    for (int i = 0; i < channels_.size(); ++i) {
-        const int channel = channels_[i];
-        Shown shown{channel, BuildTimeSeries(store_, channel), nullptr, nullptr};
-        QCPAxis* axis = AxisForUnit(Unit(channel));
-        shown.graph = plot_->addGraph(plot_->xAxis, axis);
-        shown.graph->setName(Legend(channel));
-        shown.graph->setPen(QPen(kColors[i], 1.5));
-        shown.graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 3));
-        QVector<QCPGraphData> data;
-        data.reserve(static_cast<qsizetype>(shown.series.points.size() + shown.series.breaks.size()));
-        std::size_t nextBreak = 0;
-        for (std::size_t p = 0; p < shown.series.points.size(); ++p) {
-            const TimePoint& point = shown.series.points[p];
-            if (nextBreak < shown.series.breaks.size() && shown.series.breaks[nextBreak] == p) {
-                // A gap: no line from the pass before.
-                data.append(QCPGraphData(point.seconds - 1e-3, std::nan("")));
-                ++nextBreak;
-            }
-            data.append(QCPGraphData(point.seconds, point.value));
-            first = std::min(first, point.seconds);
-            newest = std::max(newest, point.seconds);
-        }
-        shown.graph->data()->set(data, true);
-        shown.graph->rescaleValueAxis(unitAxes_.size() > 1 && i > 0, true);
-
-        // Limits: dashed lines, and the points beyond them in red.
-        shown.beyond = plot_->addGraph(plot_->xAxis, axis);
-        shown.beyond->removeFromLegend();
-        shown.beyond->setLineStyle(QCPGraph::lsNone);
-        shown.beyond->setScatterStyle(
-            QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(kAlarmLine, 1.5), Qt::NoBrush, 8));
-        if (const auto& limit = store_.Limits.Of(channel)) {
-            const std::pair<std::optional<double>, QColor> lines[] = {
-                {limit->alarmLow, kAlarmLine},
-                {limit->warningLow, kWarningLine},
-                {limit->warningHigh, kWarningLine},
-                {limit->alarmHigh, kAlarmLine}};
-            for (const auto& [value, color] : lines) {
-                if (!value) {
-                    continue;
-                }
-                auto* line = new QCPItemStraightLine(plot_);
-                line->point1->setAxes(plot_->xAxis, axis);
-                line->point2->setAxes(plot_->xAxis, axis);
-                line->point1->setCoords(0, *value);
-                line->point2->setCoords(1, *value);
-                line->setPen(QPen(color, 1, Qt::DashLine));
-            }
-            QVector<QCPGraphData> beyond;
-            for (const TimePoint& point : shown.series.points) {
-                if (store_.Limits.Judge(channel, point.value).level != LimitLevel::Normal) {
-                    beyond.append(QCPGraphData(point.seconds, point.value));
-                }
-            }
-            shown.beyond->data()->set(beyond, true);
-        }
-        shown_.append(std::move(shown));
-    }
-    // Every axis with room above and below its values.
-    for (QCPAxis* axis : unitAxes_) {
-        axis->scaleRange(1.1, axis->range().center());
-    }
-
-    if (newest >= first) {
+    drawing_.Draw(std::move(series), store_.Limits);
+    if (const auto extent = drawing_.Extent()) {
+        const double first = extent->first - 1;
+        const double newest = extent->second + 1;
         if (!drawnBefore || before.size() <= 0 || newestShown_ == 0) {
-            plot_->xAxis->setRange(first - 1, newest + 1);
+            plot_->xAxis->setRange(first, newest);
         } else if (atNewest) {
             // Following the newest records, as wide as before.
-            plot_->xAxis->setRange(newest + 1 - before.size(), newest + 1);
+            plot_->xAxis->setRange(newest - before.size(), newest);
         } else {
             plot_->xAxis->setRange(before);
         }
-        newestShown_ = newest + 1;
-        firstShown_ = first - 1;
+        newestShown_ = newest;
     } else {
         newestShown_ = 0;
     }
-    FitTimeFormat();
+    drawing_.FitTimeFormat();
     ShowStats();
     plot_->replot();
 }
 
-void ChartWindow::FitTimeFormat() {
-    auto ticker = plot_->xAxis->ticker().dynamicCast<QCPAxisTickerDateTime>();
-    if (!ticker) {
-        return;
-    }
-    const QCPRange range = plot_->xAxis->range();
-    // A date wherever the span crosses midnight.
-    const bool days = std::floor(range.lower / kSecondsPerDay) != std::floor(range.upper / kSecondsPerDay);
-    ticker->setDateTimeFormat(days ? QStringLiteral("yyyy-MM-dd\nHH:mm") : QStringLiteral("HH:mm:ss"));
+std::optional<std::pair<double, double>> ChartWindow::WholeTime() const {
+    return archive_ ? archiveSpan_ : drawing_.Extent();
 }
 
-void ChartWindow::ShowStats() {
-    const QString text = StatsText();
-    stats_->setText(text.isEmpty() ? QStringLiteral("Tick channels in the list to draw them.") : text);
-    crossings_->clear();
-    const QCPRange range = plot_->xAxis->range();
-    for (const Shown& shown : shown_) {
-        for (const LimitCrossing& crossing :
-             CrossingsInRange(shown.series, store_.Limits, range.lower, range.upper)) {
-            if (crossings_->count() >= kMostCrossingsListed) {
-                break;
-            }
-            auto* item = new QListWidgetItem(CrossingText(shown.channel, crossing), crossings_);
-            item->setData(Qt::UserRole, crossing.point.record);
-            item->setForeground(crossing.verdict.level == LimitLevel::Alarm ? kAlarmLine
-                                                                            : QColor(150, 100, 0));
-        }
-    }
-    crossings_->sortItems();  // by time: each line begins with it
-    crossings_->setVisible(crossings_->count() > 0);
+void ChartWindow::SetTimeRange(double from, double to) {
+    plot_->xAxis->setRange(from, to);
+    plot_->replot();
 }
 
-QStringList ChartWindow::CrossingTexts() const {
-    QStringList texts;
-    for (int i = 0; i < crossings_->count(); ++i) {
-        texts << crossings_->item(i)->text();
-    }
-    return texts;
+void ChartWindow::SetNote(const QString& text) {
+    note_->setText(text);
+    note_->setVisible(!text.isEmpty());
 }
 
-QString ChartWindow::StatsText() const {
-    const QCPRange range = plot_->xAxis->range();
-    QStringList lines;
-    for (const Shown& shown : shown_) {
-        const QString unit = Unit(shown.channel);
-        const QString after = unit.isEmpty() ? QString() : u' ' + unit;
-        const std::optional<RangeStats> stats = StatsInRange(shown.series, range.lower, range.upper);
-        lines << (stats ? QStringLiteral("%1: min %2%5, max %3%5, mean %4%5 (%6 records in view)")
-                              .arg(Caption(shown.channel), Figure(stats->minimum),
-                                   Figure(stats->maximum), Figure(stats->mean), after)
-                              .arg(stats->count)
-                        : QStringLiteral("%1: no record in view").arg(Caption(shown.channel)));
-    }
-    return lines.join(u'\n');
-}
-
-const ChartWindow::Shown* ChartWindow::NearestPoint(const QPoint& pos, std::size_t& index) const {
-    const Shown* nearest = nullptr;
-    double best = kNearPixels;
-    for (const Shown& shown : shown_) {
-        const QCPAxis* axis = shown.graph->valueAxis();
-        for (std::size_t i = 0; i < shown.series.points.size(); ++i) {
-            const TimePoint& point = shown.series.points[i];
-            const double dx = plot_->xAxis->coordToPixel(point.seconds) - pos.x();
-            if (std::abs(dx) > best) {
-                continue;
-            }
-            const double dy = axis->coordToPixel(point.value) - pos.y();
-            const double distance = std::hypot(dx, dy);
-            if (distance <= best) {
-                best = distance;
-                nearest = &shown;
-                index = i;
-            }
-        }
-    }
-    return nearest;
-}
-
-QString ChartWindow::PointText(const QPoint& pos) const {
-    std::size_t index = 0;
-    const Shown* shown = NearestPoint(pos, index);
-    if (shown == nullptr) {
-        return {};
-    }
-    const TimePoint& point = shown->series.points[index];
-    const QString unit = Unit(shown->channel);
-    return QStringLiteral("#%1  %2 UTC\n%3: %4%5")
-        .arg(point.record)
-        .arg(UtcText(point.seconds), Caption(shown->channel), Figure(point.value),
-             unit.isEmpty() ? QString() : u' ' + unit);
-}
-
-int ChartWindow::RecordNear(const QPoint& pos) const {
-    std::size_t index = 0;
-    const Shown* shown = NearestPoint(pos, index);
-    return shown == nullptr ? 0 : shown->series.points[index].record;
+QString ChartWindow::Note() const {
+    return note_->text();
 }
 
 void ChartWindow::keyPressEvent(QKeyEvent* event) {
     QCPAxis* time = plot_->xAxis;
     const QCPRange range = time->range();
     const double step = range.size() / 10;
+    const auto whole = WholeTime();
     switch (event->key()) {
         case Qt::Key_Left:
             time->setRange(range.lower - step, range.upper - step);
@@ -450,12 +308,14 @@ void ChartWindow::keyPressEvent(QKeyEvent* event) {
             time->scaleRange(2.0, range.center());
             break;
         case Qt::Key_Home:
-            if (newestShown_ > firstShown_) {
-                time->setRange(firstShown_, newestShown_);
+            if (whole) {
+                time->setRange(whole->first - 1, whole->second + 1);
             }
             break;
         case Qt::Key_End:
-            time->setRange(newestShown_ - range.size(), newestShown_);
+            if (whole) {
+                time->setRange(whole->second + 1 - range.size(), whole->second + 1);
+            }
             break;
         default:
             QWidget::keyPressEvent(event);
@@ -465,35 +325,7 @@ void ChartWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 QString ChartWindow::Export(const QString& path) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != u"png" && suffix != u"pdf") {
-        return QStringLiteral("%1: only .png and .pdf can be written").arg(path);
-    }
-    // Written whole before it takes the name, as every file of the program.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        return QStringLiteral("%1 could not be written: %2").arg(path, file.errorString());
-    }
-    bool drawn = false;
-    if (suffix == u"png") {
-        drawn = plot_->toPixmap().save(&file, "PNG");
-    } else {
-        QPdfWriter pdf(&file);
-        pdf.setResolution(72);  // a unit of the drawing is a point of the page
-        pdf.setPageSize(QPageSize(QSizeF(plot_->width(), plot_->height()), QPageSize::Point));
-        pdf.setPageMargins(QMarginsF());
-        pdf.setCreator(QStringLiteral("orventa-telemetry"));
-        QCPPainter painter(&pdf);
-        plot_->toPainter(&painter, plot_->width(), plot_->height());
-        drawn = painter.end();
-    }
-    if (!drawn || !file.commit()) {
-        const QString reason = file.error() != QFileDevice::NoError ? file.errorString()
-                                                                     : QStringLiteral("drawing failed");
-        file.cancelWriting();
-        return QStringLiteral("%1 could not be written: %2").arg(path, reason);
-    }
-    return {};
+    return ExportChartPicture(*plot_, path);
 }
 
 }  // namespace orventa

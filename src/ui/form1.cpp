@@ -169,6 +169,7 @@ void Form1::BuildLiveClient() {
 void Form1::OpenChartWindow() {
     if (chartWindow_ == nullptr) {
         chartWindow_ = new ChartWindow(store_, this);
+        chartWindow_->UseArchive(archiveTarget_);
         // A click on a point shows that record in the grid.
         connect(chartWindow_, &ChartWindow::recordChosen, this, [this](int record) {
             if (record >= 1 && record <= store_.RecordCount) {

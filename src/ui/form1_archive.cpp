@@ -8,6 +8,8 @@
 #include "archive_range_dialog.h"
 #include "delivery/live_delivery.h"
 #include "form1.h"
+
+#include "chart_window.h"
 #include "sharing_lamps.h"
 
 #include <QTimer>
@@ -22,6 +24,9 @@ Form1::~Form1() {
 void Form1::UseArchive(const std::optional<ArchiveTarget>& target, ArchiveWriter* writer,
                        const QString& station) {
     archiveTarget_ = target;
+    if (chartWindow_ != nullptr) {
+        chartWindow_->UseArchive(target);
+    }
     if (writer == nullptr) {
         return;
     }

@@ -18,10 +18,12 @@ QString KeyboardHelpText() {
         "\n"
         "Chart window (Chart > Chart window…, Ctrl+G):\n"
         "  Mouse wheel, drag\tzoom and move the time axis\n"
+        "  Shift-drag\tzoom into the box drawn\n"
         "  Left, Right\tmove a tenth of the view\n"
         "  + and -, Up and Down\tzoom in and out\n"
-        "  Home, End\tevery record; the newest\n"
-        "  Click a point\tshow that record in the grid\n");
+        "  Home, End\teverything; the newest\n"
+        "  Click a point\tshow that record in the grid\n"
+        "  Click a limit crossing\tshow that record (of the archive: its hour)\n");
 }
 
 }  // namespace orventa

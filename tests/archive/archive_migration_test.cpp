@@ -1,6 +1,6 @@
-// An archive of an older schema (a committed dump of schema version 1) is
-// brought up to date when opened for writing and keeps what it holds; one
-// of a newer schema is left alone.
+// An archive of an older schema (committed dumps of schema versions 1 and
+// 3) is brought up to date when opened for writing and keeps what it holds;
+// one of a newer schema is left alone.
 
 #include <gtest/gtest.h>
 
@@ -13,16 +13,21 @@
 #include <QTemporaryDir>
 #include <QVariant>
 #include <atomic>
+#include <iterator>
 #include <ostream>
+#include <vector>
 
 #include "archive/archive_import.h"
-#include "support/qt_printers.h"
 #include "archive/telemetry_archive.h"
+#include "decoding/record_store.h"
+#include "support/qt_printers.h"
 
 namespace orventa {
 namespace {
 
 const QString kFixture = QStringLiteral(ORVENTA_TEST_DATA_DIR "/archive-schema-v1.sql");
+// The same frames brought to version 3 by the program of that version.
+const QString kFixtureV3 = QStringLiteral(ORVENTA_TEST_DATA_DIR "/archive-schema-v3.sql");
 const QString kSampleLog = QStringLiteral(ORVENTA_EXAMPLES_DIR "/orventa-sample.kss");
 const QString kSampleExport = QStringLiteral(ORVENTA_EXAMPLES_DIR "/orventa-sample-satnogs.csv");
 
@@ -35,9 +40,9 @@ const QString kFixtureTimes = QStringLiteral(
 const QString kFixtureSources =
     QStringLiteral("kiss,kiss,kiss,kiss,kiss,kiss,kiss,satnogs,satnogs");
 
-QByteArray FixtureText() {
-    QFile file(kFixture);
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << kFixture.toStdString();
+QByteArray FixtureText(const QString& fixture = kFixture) {
+    QFile file(fixture);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << fixture.toStdString();
     return file.readAll();
 }
 
@@ -75,16 +80,17 @@ QString Ask(const QString& path, const QString& statement) {
     return Run(path, {statement});
 }
 
-// A new SQLite file made from the fixture's statements, one a line.
-QString LoadFixture(const QTemporaryDir& dir) {
+// A new SQLite file made from a fixture's statements, one a line.
+QString LoadFixture(const QTemporaryDir& dir, const QString& fixture = kFixture,
+                    qsizetype lines = 128) {
     const QString path = dir.filePath(QStringLiteral("archive.sqlite"));
     QStringList statements;
-    for (const QByteArray& line : FixtureText().split('\n')) {
+    for (const QByteArray& line : FixtureText(fixture).split('\n')) {
         if (!line.trimmed().isEmpty()) {
             statements << QString::fromUtf8(line);
         }
     }
-    EXPECT_EQ(statements.size(), 128);
+    EXPECT_EQ(statements.size(), lines);
     EXPECT_EQ(Run(path, statements + QStringList{QStringLiteral("SELECT count(*) FROM frames")}),
               QStringLiteral("9"));
     return path;
@@ -119,9 +125,9 @@ TEST(ArchiveMigrationTest, Version1IsBroughtUpToDateAndKeepsItsFrames) {
 
     TelemetryArchive archive;
     ASSERT_EQ(archive.Open(path), QString());
-    EXPECT_EQ(archive.SchemaVersion(), 3);
+    EXPECT_EQ(archive.SchemaVersion(), 4);
     EXPECT_EQ(Ask(path, QStringLiteral("SELECT group_concat(version) FROM schema_version")),
-              QStringLiteral("3"));
+              QStringLiteral("4"));
     EXPECT_EQ(Ask(path, kTimes), kFixtureTimes);
     EXPECT_EQ(Ask(path, QStringLiteral("SELECT group_concat(rx_time, ',') FROM (SELECT b.rx_time "
                                        "FROM beacons b JOIN frames f ON f.id = b.frame_id "
@@ -172,7 +178,93 @@ TEST(ArchiveMigrationTest, Version1IsBroughtUpToDateAndKeepsItsFrames) {
     // Opened again, the archive is up to date and can be read.
     TelemetryArchive reader;
     ASSERT_EQ(reader.Open(path, false), QString());
-    EXPECT_EQ(reader.SchemaVersion(), 3);
+    EXPECT_EQ(reader.SchemaVersion(), 4);
+}
+
+// The hours of the fixture's beacons (its dump, worked out by hand): NB TM
+// 48211 to 48217 in the first hour, 48497 and 48498 in the last; TRXVU TX
+// Volt 7.96904, 8.02272, 8.06664, 8.10568, 8.13496, 8.16424 and 8.20816
+// (mean 56.67144 / 7), then 8.0764 and 8.11056; RX RSSI -120.71, -120.65,
+// -120.71, -120.86, -121.31, -121.37 and -120.83 (mean -845.44 / 7), then
+// -120.56 and -121.16.
+struct FixtureHour {
+    double hourSeconds;
+    int beacons;
+    HourValues nbTm;
+    HourValues txVolt;
+    HourValues rssi;
+};
+const FixtureHour kFixtureHours[] = {
+    {1782000000,
+     7,
+     {48214, 48211, 48217},
+     {8.09592, 7.96904, 8.20816},
+     {-120.92, -121.37, -120.65}},
+    {1782082800,
+     2,
+     {48497.5, 48497, 48498},
+     {8.09348, 8.0764, 8.11056},
+     {-120.86, -121.16, -120.56}},
+};
+
+// Every hour's beacons and the means of all channels, as one text.
+const QString kHourMeans = [] {
+    QString row = QStringLiteral("hour || ' ' || beacons");
+    for (int ch = 0; ch < kChannelCount; ++ch) {
+        row += QStringLiteral(" || ' ' || quote(%1)").arg(TelemetryArchive::ChannelColumn(ch));
+    }
+    return QStringLiteral(
+               "SELECT group_concat(%1, ',') FROM (SELECT * FROM beacon_hours ORDER BY "
+               "hour)")
+        .arg(row);
+}();
+
+// Version 4 gives the hours of version 3 each channel's least and greatest
+// value; the means and all else stay as they were.
+TEST(ArchiveMigrationTest, Version3HoursGainTheirLeastAndGreatestValues) {
+    QTemporaryDir dir;
+    const QString path = LoadFixture(dir, kFixtureV3, 132);
+    const QString means = Ask(path, kHourMeans);
+    ASSERT_TRUE(means.startsWith(QStringLiteral("2026-06-21 00:00:00.000 7 ")))
+        << means.toStdString();
+
+    TelemetryArchive archive;
+    ASSERT_EQ(archive.Open(path), QString());
+    EXPECT_EQ(archive.SchemaVersion(), 4);
+    EXPECT_EQ(Ask(path, kHourMeans), means);
+    EXPECT_EQ(Ask(path, kTimes), kFixtureTimes);
+    EXPECT_EQ(Ask(path, QStringLiteral("SELECT count(*) FROM beacon_view")), QStringLiteral("9"));
+    EXPECT_EQ(Ask(path, QStringLiteral("SELECT count(*) FROM beacon_hours WHERE "
+                                       "c100_panel_temp_6_min IS NULL OR "
+                                       "c100_panel_temp_6_max IS NULL")),
+              QStringLiteral("0"));
+
+    ArchiveHours hours;
+    ASSERT_TRUE(archive.RangeHours({6, 13, 21}, 1782000000, 1782086399.999, hours))
+        << archive.Error().toStdString();
+    ASSERT_EQ(hours.hourSeconds.size(), std::size(kFixtureHours));
+    for (std::size_t i = 0; i < std::size(kFixtureHours); ++i) {
+        const FixtureHour& expected = kFixtureHours[i];
+        SCOPED_TRACE(expected.hourSeconds);
+        EXPECT_EQ(hours.hourSeconds[i], expected.hourSeconds);
+        EXPECT_EQ(hours.beacons[i], expected.beacons);
+        const HourValues* wanted[] = {&expected.nbTm, &expected.txVolt, &expected.rssi};
+        for (std::size_t k = 0; k < 3; ++k) {
+            const HourValues& actual = hours.channels[k][i];
+            EXPECT_NEAR(actual.mean, wanted[k]->mean, 1e-9) << "channel " << k;
+            EXPECT_NEAR(actual.minimum, wanted[k]->minimum, 1e-9) << "channel " << k;
+            EXPECT_NEAR(actual.maximum, wanted[k]->maximum, 1e-9) << "channel " << k;
+        }
+    }
+
+    // Later beacons keep the hours up to date with all three: the first
+    // hour's NB TM 48211 to 48222 (the sample's day), its mean 48216.5.
+    ASSERT_EQ(ArchiveFiles(archive, {kSampleLog}).added, 288 - 9);
+    ASSERT_TRUE(archive.RangeHours({6}, 1782000000, 1782000000, hours));
+    ASSERT_EQ(hours.beacons, std::vector<int>{12});
+    EXPECT_EQ(hours.channels[0][0].mean, 48216.5);
+    EXPECT_EQ(hours.channels[0][0].minimum, 48211);
+    EXPECT_EQ(hours.channels[0][0].maximum, 48222);
 }
 
 // A reader does not change the file: it says what it needs, and the file
@@ -188,7 +280,7 @@ TEST(ArchiveMigrationTest, ReaderOfVersion1SaysItNeedsTheNewerSchema) {
     TelemetryArchive reader;
     const QString refused = reader.Open(path, false);
     EXPECT_TRUE(refused.contains(path)) << refused.toStdString();
-    EXPECT_TRUE(refused.contains(QStringLiteral("schema version 3"))) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("schema version 4"))) << refused.toStdString();
     EXPECT_FALSE(reader.IsOpen());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
@@ -198,7 +290,7 @@ TEST(ArchiveMigrationTest, ReaderOfVersion1SaysItNeedsTheNewerSchema) {
     ASSERT_EQ(writer.Open(path), QString());
     writer.Close();
     EXPECT_EQ(reader.Open(path, false), QString());
-    EXPECT_EQ(reader.SchemaVersion(), 3);
+    EXPECT_EQ(reader.SchemaVersion(), 4);
 }
 
 // An archive written by a later version of the program is not touched, to
@@ -243,7 +335,7 @@ TEST(ArchiveMigrationTest, FailedStepLeavesVersion1AsItWas) {
 
     ASSERT_EQ(Ask(path, QStringLiteral("DROP TABLE beacon_view")), QString());
     EXPECT_EQ(archive.Open(path), QString());
-    EXPECT_EQ(archive.SchemaVersion(), 3);
+    EXPECT_EQ(archive.SchemaVersion(), 4);
 }
 
 }  // namespace

@@ -77,5 +77,57 @@ TEST(ArchiveTimeTest, RangeBoundsCoverAllOfTheTimeTheyName) {
     }
 }
 
+struct MillisecondCase {
+    const char* text;
+    qint64 milliseconds;  // from date -u -d TEXT +%s, times 1000, plus the milliseconds
+};
+
+// Archive times and milliseconds since 1970 are each other's, both ways.
+TEST(ArchiveTimeTest, ArchiveTimesAreMillisecondsSince1970) {
+    const MillisecondCase cases[] = {
+        {"1970-01-01 00:00:00.000", 0},
+        {"1969-12-31 23:59:59.999", -1},
+        {"2026-06-21 00:02:17.350", 1782000137350},
+        {"2024-02-29 23:59:59.999", 1709251199999},
+        {"2000-02-29 12:00:00.000", 951825600000},
+        {"1900-03-01 00:00:00.000", -2203891200000},
+        // the first and the last time of the form: 719,528 days before 1970,
+        // 2,932,897 days after it less a millisecond
+        {"0000-01-01 00:00:00.000", -62167219200000},
+        {"9999-12-31 23:59:59.999", 253402300799999},
+    };
+    for (const MillisecondCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ArchiveTimeMilliseconds(QString::fromLatin1(c.text)), c.milliseconds);
+        EXPECT_EQ(ArchiveTimeText(c.milliseconds), QString::fromLatin1(c.text));
+    }
+    // Beyond the form's years: its ends.
+    EXPECT_EQ(ArchiveTimeText(-62167219200001), QStringLiteral("0000-01-01 00:00:00.000"));
+    EXPECT_EQ(ArchiveTimeText(253402300800000), QStringLiteral("9999-12-31 23:59:59.999"));
+}
+
+TEST(ArchiveTimeTest, OtherTextsAreNoArchiveTimes) {
+    for (const char* text : {
+             "",
+             "2026-06-21 00:02:17",       // no milliseconds
+             "2026-06-21 00:02:17.35",    // two digits of them
+             "2026-06-21T00:02:17.350",   // another separator
+             "2026-06-21 00:02:17.350 ",  // one more character
+             "2026-06-21 00:02:1x.350",
+             "2026-13-01 00:00:00.000",
+             "2026-00-01 00:00:00.000",
+             "2026-06-00 00:00:00.000",
+             "2026-06-31 00:00:00.000",
+             "2023-02-29 00:00:00.000",  // no leap year
+             "1900-02-29 00:00:00.000",  // nor this one
+             "2026-06-21 24:00:00.000",
+             "2026-06-21 23:60:00.000",
+             "2026-06-21 23:59:60.000",
+         }) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(ArchiveTimeMilliseconds(QString::fromLatin1(text)).has_value());
+    }
+}
+
 }  // namespace
 }  // namespace orventa

@@ -129,5 +129,35 @@ TEST(TimeSeriesTest, CrossingsAreTheFirstPointsBeyondALimit) {
     EXPECT_TRUE(CrossingsInRange(series, ChannelLimits(), 0, 80).empty());
 }
 
+// Hours of the archive: their lowest and highest values bound the range,
+// and their means count as many times as they have beacons.
+TEST(TimeSeriesTest, HoursCountWithTheirBeaconsAndTheirExtremes) {
+    TimeSeries hours;
+    hours.channel = 13;
+    hours.points = {{1800, 7.0, 0}, {5400, 8.0, 0}, {9000, NAN, 0}};
+    hours.spread = {{6.5, 7.2, 3}, {7.9, 9.5, 1}, {NAN, NAN, 2}};
+    const std::optional<RangeStats> stats = StatsInRange(hours, 0, 10000);
+    ASSERT_TRUE(stats);
+    EXPECT_EQ(stats->count, 4);  // the third hour gave no value
+    EXPECT_DOUBLE_EQ(stats->minimum, 6.5);
+    EXPECT_DOUBLE_EQ(stats->maximum, 9.5);
+    EXPECT_DOUBLE_EQ(stats->mean, (3 * 7.0 + 8.0) / 4);
+
+    // An hour is judged by the one of its extremes further beyond a limit.
+    ChannelLimits limits;
+    limits.Set(13, ChannelLimit{6.0, 7.0, 8.0, 9.0});
+    EXPECT_DOUBLE_EQ(JudgedValue(hours, limits, 0), 6.5);  // low warning beats nothing
+    EXPECT_DOUBLE_EQ(JudgedValue(hours, limits, 1), 9.5);  // high alarm
+    hours.spread[0] = {6.9, 8.5, 3};                       // warnings both ways: the high
+    EXPECT_DOUBLE_EQ(JudgedValue(hours, limits, 0), 8.5);
+    hours.spread[0] = {7.0, 8.0, 3};                       // within: the mean
+    EXPECT_DOUBLE_EQ(JudgedValue(hours, limits, 0), 7.0);
+    const auto crossings = CrossingsInRange(hours, limits, 0, 10000);
+    ASSERT_EQ(crossings.size(), 1u);
+    EXPECT_DOUBLE_EQ(crossings[0].point.seconds, 5400);
+    EXPECT_DOUBLE_EQ(crossings[0].point.value, 9.5);
+    EXPECT_EQ(crossings[0].verdict.text, QStringLiteral("above the high alarm limit 9"));
+}
+
 }  // namespace
 }  // namespace orventa

@@ -16,8 +16,12 @@
 #include <QListWidget>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QXmlStreamReader>
 #include <cmath>
 
+#include "archive/telemetry_archive.h"
+#include "support/frames.h"
 #include "ui/form1_fixture.h"
 
 namespace orventa {
@@ -84,9 +88,10 @@ TEST_F(ChartWindowTest, ChannelsOfOtherUnitsGetTheirOwnAxesAndSixAtMost) {
     ASSERT_TRUE(charts.AddChannel(22));  // V again: TRXVU RX Volt
     EXPECT_FALSE(charts.AddChannel(13));  // there already
     QCustomPlot* plot = charts.Plot();
-    EXPECT_EQ(plot->graph(0)->valueAxis(), plot->graph(4)->valueAxis());  // both in V
-    EXPECT_NE(plot->graph(0)->valueAxis(), plot->graph(2)->valueAxis());
-    EXPECT_EQ(plot->graph(2)->valueAxis()->label(), QStringLiteral("mA"));
+    ASSERT_EQ(plot->graphCount(), 3);  // a line each, no limits
+    EXPECT_EQ(plot->graph(0)->valueAxis(), plot->graph(2)->valueAxis());  // both in V
+    EXPECT_NE(plot->graph(0)->valueAxis(), plot->graph(1)->valueAxis());
+    EXPECT_EQ(plot->graph(1)->valueAxis()->label(), QStringLiteral("mA"));
     for (const int channel : {40, 41, 42}) {
         EXPECT_TRUE(charts.AddChannel(channel));
     }
@@ -201,7 +206,21 @@ TEST_F(ChartWindowTest, ExportsPngAndPdfWholeOrSaysWhyNot) {
     QFile pdfFile(pdf);
     ASSERT_TRUE(pdfFile.open(QIODevice::ReadOnly));
     EXPECT_EQ(pdfFile.read(5), QByteArray("%PDF-"));
-    EXPECT_TRUE(charts.Export(dir.filePath(QStringLiteral("chart.gif"))).contains(".png and .pdf"));
+    // An SVG drawing that parses, with the chart's size.
+    const QString svg = dir.filePath(QStringLiteral("chart.svg"));
+    EXPECT_EQ(charts.Export(svg), QString());
+    QFile svgFile(svg);
+    ASSERT_TRUE(svgFile.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&svgFile);
+    ASSERT_TRUE(xml.readNextStartElement());
+    EXPECT_EQ(xml.name(), QStringLiteral("svg"));
+    EXPECT_EQ(xml.attributes().value(QStringLiteral("viewBox")),
+              QStringLiteral("0 0 %1 %2").arg(charts.Plot()->width()).arg(charts.Plot()->height()));
+    while (!xml.atEnd()) {
+        xml.readNext();
+    }
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_TRUE(charts.Export(dir.filePath(QStringLiteral("chart.gif"))).contains(".svg and .pdf"));
     EXPECT_TRUE(charts.Export(dir.filePath(QStringLiteral("none/chart.png")))
                     .contains(QStringLiteral("could not be written")));
 }
@@ -229,6 +248,133 @@ TEST_F(ChartWindowTest, PointerNamesThePointAndAClickShowsItsRecord) {
     emit charts->recordChosen(3);
     EXPECT_EQ(Find<QScrollBar>("HScroll1")->value(), 3);
     EXPECT_EQ(Find<QLabel>("Label4")->text(), QStringLiteral("RX Timestamp: ") + store.Slot(3).RxTime);
+}
+
+// The values in view as CSV: orventa-decode's rows of those records, with
+// only the channels shown, in the order they were ticked.
+TEST_F(ChartWindowTest, ValuesInViewAreSavedAsTheCsvOfThoseRecordsAndChannels) {
+    Records({0, 10, 20, 30});
+    ChartWindow charts(store);
+    charts.resize(1000, 600);
+    ASSERT_TRUE(charts.AddChannel(16));
+    ASSERT_TRUE(charts.AddChannel(13));
+    charts.SetTimeRange(k10h + 5, k10h + 20);  // records 2 and 3
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("view.csv"));
+    EXPECT_EQ(charts.ExportCsv(path), QString());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("record,rx_time,16 RX Current [mA],13 TRXVU TX Volt [V]\n"
+                                         "2,2026-06-21 10:00:10.000 UTC,62,7.2\n"
+                                         "3,2026-06-21 10:00:20.000 UTC,63,7.3\n"));
+    EXPECT_TRUE(charts.ExportCsv(dir.filePath(QStringLiteral("none/view.csv")))
+                    .contains(QStringLiteral("could not be written")));
+    charts.RemoveChannel(16);
+    charts.RemoveChannel(13);
+    EXPECT_TRUE(charts.ExportCsv(path).startsWith(QStringLiteral("Tick a channel")));
+}
+
+// A drag with Shift held zooms the time into the box drawn; without it the
+// drag moves the time.
+TEST_F(ChartWindowTest, ShiftDragZoomsIntoTheBox) {
+    Records({0, 10, 20, 30, 40, 50, 60});
+    ChartWindow charts(store);
+    charts.resize(1000, 600);
+    charts.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&charts));
+    ASSERT_TRUE(charts.AddChannel(13));
+    QCustomPlot* plot = charts.Plot();
+    charts.SetTimeRange(k10h, k10h + 60);
+    const int y = plot->axisRect()->center().y();
+    const int from = static_cast<int>(plot->xAxis->coordToPixel(k10h + 10));
+    const int to = static_cast<int>(plot->xAxis->coordToPixel(k10h + 30));
+    QTest::mousePress(plot, Qt::LeftButton, Qt::ShiftModifier, QPoint(from, y - 40));
+    QTest::mouseMove(plot, QPoint((from + to) / 2, y));
+    QTest::mouseMove(plot, QPoint(to, y + 40));
+    QTest::mouseRelease(plot, Qt::LeftButton, Qt::ShiftModifier, QPoint(to, y + 40));
+    EXPECT_NEAR(plot->xAxis->range().lower, k10h + 10, 0.2);
+    EXPECT_NEAR(plot->xAxis->range().upper, k10h + 30, 0.2);
+}
+
+// The archive over any range: ten days of passes as hours, each hour's mean
+// in the band of its lowest and highest values; zoomed into a pass, its
+// beacons.
+TEST_F(ChartWindowTest, TheArchiveShowsHoursOverDaysAndBeaconsOfAPass) {
+    QTemporaryDir dir;
+    ArchiveTarget target;
+    target.path = dir.filePath(QStringLiteral("archive.sqlite"));
+    {
+        // A pass of three beacons a minute apart at 10:00 of ten days.
+        QList<ArchiveFrame> frames;
+        for (int day = 0; day < 10; ++day) {
+            for (int minute = 0; minute < 3; ++minute) {
+                frames.append({testing::ToBytes(testing::PatternBeacon(day * 3 + minute)),
+                               QStringLiteral("2026-06-%1 10:0%2:00.000").arg(21 + day).arg(minute),
+                               false, QStringLiteral("kiss"), QString(), false});
+            }
+        }
+        TelemetryArchive archive;
+        ASSERT_EQ(archive.Open(target.path), QString());
+        ASSERT_EQ(archive.AddFrames(frames), 30) << archive.Error().toStdString();
+    }
+    Records({0, 10});
+    ChartWindow charts(store);
+    charts.resize(1000, 600);
+    ASSERT_TRUE(charts.AddChannel(13));
+
+    // Off, or not to be opened: said, and the records stay.
+    EXPECT_FALSE(charts.ShowArchive(true));
+    EXPECT_EQ(charts.Note(), QStringLiteral("The archive is off (ARCHIVE=off in conf.ini)"));
+    ArchiveTarget missing;
+    missing.path = dir.filePath(QStringLiteral("none/archive.sqlite"));
+    charts.UseArchive(missing);
+    EXPECT_FALSE(charts.ShowArchive(true));
+    EXPECT_TRUE(charts.Note().startsWith(QStringLiteral("The archive cannot be opened: ")));
+    EXPECT_FALSE(charts.ShowsArchive());
+    EXPECT_EQ(Drawn(charts.Plot()->graph(0)).size(), 2u);
+
+    charts.UseArchive(target);
+    ASSERT_TRUE(charts.ShowArchive(true)) << charts.Note().toStdString();
+    EXPECT_TRUE(charts.ShowsHours());
+    // The band's edges, then the mean's line in the legend.
+    ASSERT_EQ(charts.Plot()->graphCount(), 3);
+    const QCPGraph* mean = charts.Plot()->graph(2);
+    EXPECT_EQ(mean->name(), QStringLiteral("TRXVU TX Volt [V]"));
+    const auto hours = Drawn(mean);
+    // An hour a day, in the middle of its hour: as usual an interval as
+    // any, so the line goes on.
+    ASSERT_EQ(hours.size(), 10u);
+    for (std::size_t day = 0; day < 10; ++day) {
+        EXPECT_DOUBLE_EQ(hours[day].first, k10h + 86400.0 * day + 1800) << day;
+    }
+    EXPECT_TRUE(charts.StatsText().endsWith(QStringLiteral("(30 beacons in view, from hourly figures)")))
+        << charts.StatsText().toStdString();
+    // The band holds the mean.
+    const auto low = Drawn(charts.Plot()->graph(0));
+    const auto high = Drawn(charts.Plot()->graph(1));
+    for (std::size_t i = 0; i < hours.size(); ++i) {
+        EXPECT_LE(low[i].second, hours[i].second);
+        EXPECT_GE(high[i].second, hours[i].second);
+    }
+
+    const double pass = k10h + 3 * 86400.0;
+    charts.SetTimeRange(pass - 600, pass + 600);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !charts.ShowsHours(); }, 2000));
+    ASSERT_EQ(charts.Plot()->graphCount(), 1);
+    const auto beacons = Drawn(charts.Plot()->graph(0));
+    ASSERT_EQ(beacons.size(), 3u);
+    EXPECT_DOUBLE_EQ(beacons[0].first, pass);
+    EXPECT_DOUBLE_EQ(beacons[1].first, pass + 60);
+    EXPECT_DOUBLE_EQ(beacons[2].first, pass + 120);
+    EXPECT_TRUE(charts.StatsText().endsWith(QStringLiteral("(3 beacons in view)")));
+    EXPECT_TRUE(charts.PointText(QPoint(static_cast<int>(charts.Plot()->xAxis->coordToPixel(pass)),
+                                        static_cast<int>(charts.Plot()->graph(0)->valueAxis()->coordToPixel(
+                                            beacons[0].second))))
+                    .startsWith(QStringLiteral("2026-06-24 10:00:00.000 UTC\n")));
+
+    // Back to the records of the main window.
+    EXPECT_TRUE(charts.ShowArchive(false));
+    EXPECT_EQ(Drawn(charts.Plot()->graph(0)).size(), 2u);
 }
 
 }  // namespace
