@@ -4,6 +4,9 @@
 // changing from record to record (the worst case): painted again after the
 // time was moved (a drag, a key), and drawn anew as after a live frame.
 // Beside them the chart window's opening, which only the menu entry pays.
+// With the year archive that orventa_archive_bench builds in
+// $ORVENTA_BENCH_CACHE: a year of one channel and of six from the archive,
+// read and painted in a chart window opened on it.
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +21,8 @@
 #include "ui/chart_window.h"
 #include <qcustomplot.h>
 #include <QDateTime>
+#include <QFile>
+#include <optional>
 #include <memory>
 
 namespace {
@@ -125,9 +130,54 @@ void BM_ChartWindowOpen(benchmark::State& state) {
     }
 }
 
+// The year archive of orventa_archive_bench, when it was built.
+std::optional<orventa::ArchiveTarget> YearArchive() {
+    const QString path = qEnvironmentVariable("ORVENTA_BENCH_CACHE") +
+                         QStringLiteral("/archive-year-500000.sqlite");
+    if (qEnvironmentVariableIsEmpty("ORVENTA_BENCH_CACHE") || !QFile::exists(path)) {
+        return std::nullopt;
+    }
+    orventa::ArchiveTarget target;
+    target.path = path;
+    return target;
+}
+
+void ArchiveYear(benchmark::State& state, std::initializer_list<int> channels) {
+    const auto target = YearArchive();
+    if (!target) {
+        state.SkipWithError("run orventa_archive_bench with ORVENTA_BENCH_CACHE set first");
+        return;
+    }
+    const orventa::RecordStore store;
+    for (auto _ : state) {
+        // A window opened anew on the archive each time: nothing is kept.
+        orventa::ChartWindow charts(store);
+        charts.resize(1000, 600);
+        charts.UseArchive(target);
+        for (int ch : channels) {
+            charts.AddChannel(ch);
+        }
+        if (!charts.ShowArchive(true)) {
+            state.SkipWithError(qPrintable(charts.Note()));
+            return;
+        }
+        QPixmap shown = charts.Plot()->grab();
+        benchmark::DoNotOptimize(shown);
+    }
+}
+
+void BM_ChartWindowArchiveYearOneChannel(benchmark::State& state) {
+    ArchiveYear(state, {13});
+}
+void BM_ChartWindowArchiveYearSixChannels(benchmark::State& state) {
+    ArchiveYear(state, {13, 16, 20, 40, 60, 80});
+}
+
 BENCHMARK(BM_ChartWindowRepaintSixChannels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartWindowRedrawSixChannels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ChartWindowOpen)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartWindowArchiveYearOneChannel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ChartWindowArchiveYearSixChannels)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

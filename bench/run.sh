@@ -60,7 +60,8 @@ echo
 echo "== in process"
 "$bin/orventa_bench" --benchmark_min_time=0.5
 "$bin/orventa_live_bench" --benchmark_min_time=0.5
-QT_QPA_PLATFORM=offscreen "$bin/orventa_chart_bench" --benchmark_min_time=0.5
+QT_QPA_PLATFORM=offscreen "$bin/orventa_chart_bench" --benchmark_min_time=0.5 \
+  --benchmark_filter=-Archive
 QT_QPA_PLATFORM=offscreen "$bin/orventa_window_bench" --benchmark_min_time=0.5
 
 echo
@@ -88,4 +89,11 @@ END
   { tail -20 "$data/archive.err"; exit 1; }
 # The 500,000-beacon archive is built once (about half a minute); set
 # ORVENTA_BENCH_CACHE to a folder to keep it for later runs.
+export ORVENTA_BENCH_CACHE=${ORVENTA_BENCH_CACHE:-$data/cache}
+mkdir -p "$ORVENTA_BENCH_CACHE"
 "$bin/orventa_archive_bench"
+echo
+echo "== the chart window on that archive: a year of one channel, and of six, read and painted" \
+  "(goal: one channel under 100 ms)"
+QT_QPA_PLATFORM=offscreen "$bin/orventa_chart_bench" --benchmark_min_time=0.5 \
+  --benchmark_filter=Archive

@@ -21,18 +21,52 @@ std::optional<double> ReceptionSeconds(const QString& rxTime) {
     return static_cast<double>(QDateTime(date, clock, Qt::UTC).toMSecsSinceEpoch()) / 1000.0;
 }
 
-TimeSeries BuildTimeSeries(const RecordStore& store, int channel) {
-    TimeSeries series;
-    series.channel = channel;
-    series.points.reserve(static_cast<std::size_t>(store.RecordCount));
-    for (int n = 1; n <= store.RecordCount; ++n) {
-        const TelemetryRecord& record = store.Slot(n);
-        if (const std::optional<double> seconds = ReceptionSeconds(record.RxTime)) {
-            series.points.push_back({*seconds, record.Values[static_cast<std::size_t>(channel)], n});
+void RecordTimes::Update(const RecordStore& store) {
+    const auto count = static_cast<std::size_t>(std::max(store.RecordCount, 0));
+    texts_.resize(count);
+    seconds_.resize(count, std::nan(""));
+    for (std::size_t i = 0; i < count; ++i) {
+        const QString& text = store.Slot(static_cast<int>(i) + 1).RxTime;
+        // Most texts are the ones read before.
+        if (text != texts_[i]) {
+            texts_[i] = text;
+            seconds_[i] = ReceptionSeconds(text).value_or(std::nan(""));
         }
     }
-    series.breaks = FindBreaks(series.points);
-    return series;
+}
+
+TimeSeries BuildTimeSeries(const RecordStore& store, int channel) {
+    RecordTimes times;
+    times.Update(store);
+    return std::move(BuildTimeSeries(store, {channel}, times).front());
+}
+
+std::vector<TimeSeries> BuildTimeSeries(const RecordStore& store, const std::vector<int>& channels,
+                                        const RecordTimes& times) {
+    std::vector<TimeSeries> all(channels.size());
+    for (std::size_t c = 0; c < channels.size(); ++c) {
+        all[c].channel = channels[c];
+        all[c].points.reserve(static_cast<std::size_t>(store.RecordCount));
+    }
+    for (int n = 1; n <= store.RecordCount; ++n) {
+        const double seconds = times.Seconds(n);
+        if (std::isnan(seconds)) {
+            continue;
+        }
+        const auto& values = store.Slot(n).Values;
+        for (TimeSeries& series : all) {
+            series.points.push_back(
+                {seconds, values[static_cast<std::size_t>(series.channel)], n});
+        }
+    }
+    if (!all.empty()) {
+        // The same times for every channel, so the same breaks.
+        all.front().breaks = FindBreaks(all.front().points);
+        for (std::size_t c = 1; c < all.size(); ++c) {
+            all[c].breaks = all.front().breaks;
+        }
+    }
+    return all;
 }
 
 std::vector<std::size_t> FindBreaks(const std::vector<TimePoint>& points) {

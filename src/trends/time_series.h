@@ -50,9 +50,28 @@ inline constexpr double kLeastGapSeconds = 60.0;
 // Seconds since 1970 (UTC) of a record's reception time text, or nothing.
 std::optional<double> ReceptionSeconds(const QString& rxTime);
 
+// The reception times of the store's records as seconds, kept between
+// drawings: a record's time text is read again only when it changed, so
+// that a live frame costs one reading, not ten thousand.
+class RecordTimes {
+  public:
+    // Brings the times up to the store's records 1..RecordCount.
+    void Update(const RecordStore& store);
+    // Seconds of record n (1..RecordCount at the last update); NaN when its
+    // time cannot be read.
+    double Seconds(int n) const { return seconds_[static_cast<std::size_t>(n - 1)]; }
+
+  private:
+    std::vector<QString> texts_;
+    std::vector<double> seconds_;
+};
+
 // The channel's values of records 1..RecordCount at their reception times;
 // records whose time cannot be read are left out.
 TimeSeries BuildTimeSeries(const RecordStore& store, int channel);
+// The same for several channels, with times read before (Update done).
+std::vector<TimeSeries> BuildTimeSeries(const RecordStore& store, const std::vector<int>& channels,
+                                        const RecordTimes& times);
 
 // Where lines break: after each point whose successor comes more than
 // kGapFactor times the median interval later (and at least

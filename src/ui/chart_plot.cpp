@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "chart_texts.h"
+#include "hour_band.h"
 
 namespace orventa {
 
@@ -21,14 +22,13 @@ const QColor kAlarmLine(220, 0, 0);
 // How near, in pixels, the pointer must come to a point to name it.
 constexpr double kNearPixels = 8.0;
 constexpr double kSecondsPerDay = 86400.0;
-// Discs on the points only while they stand apart; in a crowd they would
-// only hide the line.
-constexpr std::size_t kMostDiscs = 3000;
+// Discs on the points, and a wider line, only while they stand apart; in a
+// crowd they would hide the line and slow the drawing down.
+constexpr std::size_t kFewPoints = 3000;
 
 // The points' data with a gap (a value that is not a number) before each
 // break.
-QVector<QCPGraphData> GraphData(const TimeSeries& series,
-                                double (*value)(const TimeSeries&, std::size_t)) {
+QVector<QCPGraphData> GraphData(const TimeSeries& series) {
     QVector<QCPGraphData> data;
     data.reserve(static_cast<qsizetype>(series.points.size() + series.breaks.size()));
     std::size_t nextBreak = 0;
@@ -38,20 +38,19 @@ QVector<QCPGraphData> GraphData(const TimeSeries& series,
             data.append(QCPGraphData(seconds - 1e-3, std::nan("")));
             ++nextBreak;
         }
-        data.append(QCPGraphData(seconds, value(series, p)));
+        data.append(QCPGraphData(seconds, series.points[p].value));
     }
     return data;
 }
 
-double Mean(const TimeSeries& series, std::size_t p) {
-    return series.points[p].value;
+// Records joined out of time order are sorted by the chart.
+void SetData(QCPGraph* graph, const QVector<QCPGraphData>& data) {
+    const bool sorted = std::is_sorted(data.begin(), data.end(), [](const auto& a, const auto& b) {
+        return a.key < b.key;
+    });
+    graph->data()->set(data, sorted);
 }
-double Low(const TimeSeries& series, std::size_t p) {
-    return series.spread[p].low;
-}
-double High(const TimeSeries& series, std::size_t p) {
-    return series.spread[p].high;
-}
+
 
 }  // namespace
 
@@ -64,6 +63,7 @@ ChartPlot::ChartPlot(QCustomPlot* plot) : plot_(plot) {
     plot_->legend->setBrush(QColor(255, 255, 255, 210));
     plot_->axisRect()->insetLayout()->setInsetAlignment(0, Qt::AlignTop | Qt::AlignLeft);
     plot_->yAxis->setVisible(false);
+    plot_->setPlottingHint(QCP::phFastPolylines, true);
 }
 
 QColor ChartPlot::Color(std::size_t index) {
@@ -91,7 +91,7 @@ QCPAxis* ChartPlot::AxisForUnit(const QString& unit) {
 }
 
 void ChartPlot::ClearAxes() {
-    plot_->clearGraphs();
+    plot_->clearPlottables();
     plot_->clearItems();
     for (QCPAxis* axis : unitAxes_) {
         if (axis != plot_->yAxis && axis != plot_->yAxis2) {
@@ -113,26 +113,31 @@ void ChartPlot::Draw(std::vector<TimeSeries> series, const ChannelLimits& limits
         QCPAxis* axis = AxisForUnit(ChartUnit(shown.channel));
         if (!shown.spread.empty()) {
             // The hour's lowest and highest values: a band around the mean.
-            QCPGraph* low = plot_->addGraph(plot_->xAxis, axis);
-            QCPGraph* high = plot_->addGraph(plot_->xAxis, axis);
-            for (QCPGraph* edge : {low, high}) {
-                edge->removeFromLegend();
-                edge->setPen(QPen(color.lighter(150), 0.5));
+            auto* band = new HourBand(plot_->xAxis, axis);
+            std::vector<HourBand::Hour> hours;
+            hours.reserve(shown.points.size());
+            for (std::size_t p = 0; p < shown.points.size(); ++p) {
+                const double middle = shown.points[p].seconds;
+                hours.push_back({middle - kHourSeconds / 2, middle + kHourSeconds / 2,
+                                 shown.spread[p].low, shown.spread[p].high});
             }
-            low->data()->set(GraphData(shown, Low), true);
-            high->data()->set(GraphData(shown, High), true);
+            band->SetHours(std::move(hours));
             QColor fill = color;
-            fill.setAlpha(60);
-            high->setBrush(fill);
-            high->setChannelFillGraph(low);
+            fill.setAlpha(70);
+            band->setBrush(fill);
+            band->removeFromLegend();
         }
         QCPGraph* graph = plot_->addGraph(plot_->xAxis, axis);
         graph->setName(ChartLegend(shown.channel));
-        graph->setPen(QPen(color, 1.5));
-        if (shown.spread.empty() && shown.points.size() <= kMostDiscs) {
+        if (shown.spread.empty() && shown.points.size() <= kFewPoints) {
+            graph->setPen(QPen(color, 1.5));
             graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, 3));
+        } else {
+            // A thin line: a wide one of thousands of points takes ten times
+            // as long to draw, and its width is lost among them.
+            graph->setPen(QPen(color, 0));
         }
-        graph->data()->set(GraphData(shown, Mean), true);
+        SetData(graph, GraphData(shown));
         graphs_.push_back(graph);
         DrawLimits(shown, axis, limits);
     }
@@ -184,8 +189,11 @@ void ChartPlot::DrawLimits(const TimeSeries& series, QCPAxis* axis, const Channe
     QCPGraph* beyond = plot_->addGraph(plot_->xAxis, axis);
     beyond->removeFromLegend();
     beyond->setLineStyle(QCPGraph::lsNone);
+    // Rings while the points stand apart; in a crowd, red dots on them.
     beyond->setScatterStyle(
-        QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(kAlarmLine, 1.5), Qt::NoBrush, 8));
+        series.points.size() <= kFewPoints
+            ? QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(kAlarmLine, 1.5), Qt::NoBrush, 8)
+            : QCPScatterStyle(QCPScatterStyle::ssDisc, kAlarmLine, 2));
     QVector<QCPGraphData> marks;
     for (std::size_t i = 0; i < series.points.size(); ++i) {
         const double value = JudgedValue(series, limits, i);
@@ -193,7 +201,7 @@ void ChartPlot::DrawLimits(const TimeSeries& series, QCPAxis* axis, const Channe
             marks.append(QCPGraphData(series.points[i].seconds, value));
         }
     }
-    beyond->data()->set(marks, true);
+    SetData(beyond, marks);
 }
 
 std::optional<std::pair<double, double>> ChartPlot::Extent() const {
@@ -244,6 +252,10 @@ void ChartPlot::FitTimeFormat() {
         std::floor(range.lower / kSecondsPerDay) != std::floor(range.upper / kSecondsPerDay);
     ticker->setDateTimeFormat(days ? QStringLiteral("yyyy-MM-dd\nHH:mm")
                                    : QStringLiteral("HH:mm:ss"));
+    // Within a day its date goes with the axis' name.
+    plot_->xAxis->setLabel(days || range.size() <= 0
+                               ? QStringLiteral("UTC")
+                               : QStringLiteral("UTC, ") + UtcText(range.center()).left(10));
 }
 
 }  // namespace orventa

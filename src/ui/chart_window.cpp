@@ -140,6 +140,10 @@ ChartWindow::ChartWindow(const RecordStore& store, QWidget* parent)
     plot_->axisRect()->setRangeZoom(Qt::Horizontal);
     plot_->axisRect()->setRangeDrag(Qt::Horizontal);
     plot_->setMouseTracking(true);
+    // A click on the chart gives it the keys (the search field would take
+    // +, - and the arrows), and it has them when the window opens.
+    plot_->setFocusPolicy(Qt::StrongFocus);
+    plot_->setFocus();
 
     reload_->setSingleShot(true);
     reload_->setInterval(150);  // once the wheel or the drag has settled
@@ -244,11 +248,9 @@ void ChartWindow::DrawRecords() {
     const QCPRange before = plot_->xAxis->range();
     const bool atNewest = before.upper >= newestShown_ - 0.5;
 
-    std::vector<TimeSeries> series;
-    for (int channel : channels_) {
-        series.push_back(BuildTimeSeries(store_, channel));
-    }
-    drawing_.Draw(std::move(series), store_.Limits);
+    times_.Update(store_);
+    drawing_.Draw(BuildTimeSeries(store_, std::vector<int>(channels_.begin(), channels_.end()), times_),
+                  store_.Limits);
     if (const auto extent = drawing_.Extent()) {
         const double first = extent->first - 1;
         const double newest = extent->second + 1;

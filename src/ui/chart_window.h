@@ -133,6 +133,7 @@ class ChartWindow : public QWidget {
     std::unique_ptr<TelemetryArchive> archive_;
     std::optional<std::pair<double, double>> archiveSpan_;
     Loaded loaded_;
+    RecordTimes times_;  // of the store's records, read once
     double newestShown_ = 0;  // the newest time at the last drawing
     bool followPending_ = false;  // new frames came while the archive is shown
 };

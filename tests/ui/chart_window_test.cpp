@@ -80,6 +80,22 @@ TEST_F(ChartWindowTest, RecordsStandAtTheirTimesAndPassesStandApart) {
               QStringLiteral("TRXVU TX Volt: min 7.1 V, max 7.6 V, mean 7.35 V (6 records in view)"));
 }
 
+// Within a day the axis' name gives its date; a view across midnight has a
+// date under each time.
+TEST_F(ChartWindowTest, DatesStandOnTheAxisWhereverTheViewCrossesMidnight) {
+    Records({0, 10, 20});
+    ChartWindow charts(store);
+    ASSERT_TRUE(charts.AddChannel(13));
+    const auto ticker =
+        charts.Plot()->xAxis->ticker().dynamicCast<QCPAxisTickerDateTime>();
+    ASSERT_TRUE(ticker);
+    EXPECT_EQ(charts.Plot()->xAxis->label(), QStringLiteral("UTC, 2026-06-21"));
+    EXPECT_EQ(ticker->dateTimeFormat(), QStringLiteral("HH:mm:ss"));
+    charts.SetTimeRange(k10h - 11 * 3600, k10h);  // from 23:00 the day before
+    EXPECT_EQ(charts.Plot()->xAxis->label(), QStringLiteral("UTC"));
+    EXPECT_EQ(ticker->dateTimeFormat(), QStringLiteral("yyyy-MM-dd\nHH:mm"));
+}
+
 TEST_F(ChartWindowTest, ChannelsOfOtherUnitsGetTheirOwnAxesAndSixAtMost) {
     Records({0, 10, 20});
     ChartWindow charts(store);
@@ -336,9 +352,10 @@ TEST_F(ChartWindowTest, TheArchiveShowsHoursOverDaysAndBeaconsOfAPass) {
     charts.UseArchive(target);
     ASSERT_TRUE(charts.ShowArchive(true)) << charts.Note().toStdString();
     EXPECT_TRUE(charts.ShowsHours());
-    // The band's edges, then the mean's line in the legend.
-    ASSERT_EQ(charts.Plot()->graphCount(), 3);
-    const QCPGraph* mean = charts.Plot()->graph(2);
+    // The band of the hours, and the mean's line in the legend.
+    ASSERT_EQ(charts.Plot()->plottableCount(), 2);
+    ASSERT_EQ(charts.Plot()->graphCount(), 1);
+    const QCPGraph* mean = charts.Plot()->graph(0);
     EXPECT_EQ(mean->name(), QStringLiteral("TRXVU TX Volt [V]"));
     const auto hours = Drawn(mean);
     // An hour a day, in the middle of its hour: as usual an interval as
@@ -349,14 +366,16 @@ TEST_F(ChartWindowTest, TheArchiveShowsHoursOverDaysAndBeaconsOfAPass) {
     }
     EXPECT_TRUE(charts.StatsText().endsWith(QStringLiteral("(30 beacons in view, from hourly figures)")))
         << charts.StatsText().toStdString();
-    // The band holds the mean.
-    const auto low = Drawn(charts.Plot()->graph(0));
-    const auto high = Drawn(charts.Plot()->graph(1));
-    for (std::size_t i = 0; i < hours.size(); ++i) {
-        EXPECT_LE(low[i].second, hours[i].second);
-        EXPECT_GE(high[i].second, hours[i].second);
+    // The band reaches from each hour's lowest to its highest value.
+    const auto* band = qobject_cast<QCPAbstractPlottable*>(charts.Plot()->plottable(0));
+    ASSERT_NE(band, nullptr);
+    bool found = false;
+    const QCPRange values = band->getValueRange(found);
+    ASSERT_TRUE(found);
+    for (const auto& [key, value] : hours) {
+        EXPECT_LE(values.lower, value);
+        EXPECT_GE(values.upper, value);
     }
-
     const double pass = k10h + 3 * 86400.0;
     charts.SetTimeRange(pass - 600, pass + 600);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !charts.ShowsHours(); }, 2000));
