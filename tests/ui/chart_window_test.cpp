@@ -391,6 +391,23 @@ TEST_F(ChartWindowTest, TheArchiveShowsHoursOverDaysAndBeaconsOfAPass) {
                                             beacons[0].second))))
                     .startsWith(QStringLiteral("2026-06-24 10:00:00.000 UTC\n")));
 
+    // A new beacon: a view at the newest follows it, as wide as it was.
+    charts.SetTimeRange(k10h + 9 * 86400.0 - 600, k10h + 9 * 86400.0 + 121);
+    {
+        TelemetryArchive archive;
+        ASSERT_EQ(archive.Open(target.path), QString());
+        ASSERT_EQ(archive.AddFrames({{testing::ToBytes(testing::PatternBeacon(99)),
+                                      QStringLiteral("2026-06-30 10:05:00.000"), false,
+                                      QStringLiteral("live"), QString(), false}}),
+                  1);
+    }
+    charts.Refresh();
+    const double newest = k10h + 9 * 86400.0 + 300;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return charts.Plot()->xAxis->range().upper >= newest; }, 2000));
+    EXPECT_NEAR(charts.Plot()->xAxis->range().size(), 721, 1e-6);
+    EXPECT_EQ(Drawn(charts.Plot()->graph(0)).size(), 4u);
+
     // Back to the records of the main window.
     EXPECT_TRUE(charts.ShowArchive(false));
     EXPECT_EQ(Drawn(charts.Plot()->graph(0)).size(), 2u);
