@@ -6,6 +6,7 @@
 
 #include "app/app_options.h"
 #include "archive/archive_writer.h"
+#include "archive/sql_messages.h"
 #include "config/program_info.h"
 #include "config/settings.h"
 #include "config/startup.h"
@@ -26,6 +27,9 @@ bool DisplayAvailable() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    // The archive's troubles are the status line's to tell, not the
+    // database drivers' on the terminal.
+    orventa::KeepDriverMessagesQuiet();
     // --help, --version and --paths answer without a display.
     QStringList arguments;
     for (int i = 1; i < argc; ++i) {

@@ -1,6 +1,8 @@
 #include "archive_sql.h"
 
+#include <QCryptographicHash>
 #include <QSqlError>
+#include <QtEndian>
 #include <QStringList>
 
 #include "decoding/record_store.h"
@@ -42,9 +44,10 @@ QString HourMaximumColumn(int channel) {
     return TelemetryArchive::ChannelColumn(channel) + QStringLiteral("_max");
 }
 
-QString HourRowsInsert() {
+QString HourRowsInsert(bool postgres) {
     QStringList columns{QStringLiteral("hour"), QStringLiteral("beacons")};
-    QStringList values{QStringLiteral("substr(rx_time, 1, 13) || ':00:00.000'"),
+    QStringList values{postgres ? QStringLiteral("date_trunc('hour', rx_time)")
+                                : QStringLiteral("substr(rx_time, 1, 13) || ':00:00.000'"),
                        QStringLiteral("count(*)")};
     for (int ch = 0; ch < kChannelCount; ++ch) {
         const QString column = TelemetryArchive::ChannelColumn(ch);
@@ -55,6 +58,17 @@ QString HourRowsInsert() {
     return QStringLiteral("INSERT INTO beacon_hours (") + columns.join(QStringLiteral(", ")) +
            QStringLiteral(") SELECT ") + values.join(QStringLiteral(", ")) +
            QStringLiteral(" FROM beacons");
+}
+
+QString TimeText(const QString& column, bool postgres) {
+    return postgres ? QStringLiteral("to_char(%1 AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS.MS')")
+                          .arg(column)
+                    : column;
+}
+
+qint64 FrameDigest(const QByteArray& frame) {
+    const QByteArray sha = QCryptographicHash::hash(frame, QCryptographicHash::Sha256);
+    return qFromBigEndian<qint64>(sha.constData());
 }
 
 }  // namespace orventa

@@ -3,6 +3,7 @@
 // What the archive's parts share of its SQL: the channel columns, the rows
 // of the hours and the text of a database error.
 
+#include <QByteArray>
 #include <QString>
 
 class QSqlError;
@@ -30,7 +31,15 @@ QString HourMeans();
 
 // The statement that puts the rows of beacon_hours made of the beacons into
 // it: the hour, its beacons and each channel's mean, least and greatest
-// value, the columns named (a WHERE or GROUP BY follows).
-QString HourRowsInsert();
+// value, the columns named (a WHERE or GROUP BY follows). PostgreSQL keeps
+// times as times, SQLite as texts that sort.
+QString HourRowsInsert(bool postgres);
+
+// A time column as the archive's text "YYYY-MM-DD HH:MM:SS.mmm" (UTC).
+QString TimeText(const QString& column, bool postgres);
+
+// The digest a frame is known by: the first 8 bytes of its SHA-256 as a
+// signed 64-bit number.
+qint64 FrameDigest(const QByteArray& frame);
 
 }  // namespace orventa

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -22,15 +24,17 @@ namespace orventa {
 // other tools (Grafana, the sqlite3 shell, psql) can read as well. Several
 // programs may write into one archive at once.
 //
-// A frame is the same reception as an archived one when its bytes and its
-// reception time are equal. A time known only to the second (a SatNOGS
-// export) stands for the whole second: such a frame is the same as an
-// archived frame of the same bytes anywhere in that second, and a frame
-// with milliseconds is the same as one of a SatNOGS export archived in its
-// second. The frame archived first keeps its time.
+// A reception is a frame heard by a station at a time. It is the same as an
+// archived one when its bytes (their digest) and its reception time are
+// equal and the stations are the same or one is unknown. A time known only
+// to the second (a SatNOGS export) stands for the whole second: such a
+// reception is the same as an archived one of the same bytes anywhere in
+// that second, and one with milliseconds is the same as one of a SatNOGS
+// export archived in its second. Receptions of the same bytes a few seconds
+// apart are one beacon; the one archived first gives it its time.
 class TelemetryArchive {
   public:
-    static constexpr int kSchemaVersion = 4;
+    static constexpr int kSchemaVersion = 5;
 
     TelemetryArchive();
     ~TelemetryArchive();
@@ -47,9 +51,12 @@ class TelemetryArchive {
     bool IsOpen() const;
     void Close();
 
-    // Adds the frames that are not archived yet, in one transaction, and
-    // decodes the beacons among them. Returns how many were new, or -1 when
-    // nothing could be written (the reason is in Error()).
+    // Adds the receptions that are not archived yet, in one transaction,
+    // and decodes the beacons among them: a frame of the same bytes as one
+    // archived within the stations' spread of clocks (SetSameBeaconSeconds)
+    // is the same beacon heard again, a reception of it and no beacon of
+    // its own. Returns how many receptions were new, or -1 when nothing
+    // could be written (the reason is in Error()).
     int AddFrames(const QList<ArchiveFrame>& batch);
 
     // Writes the CSV orventa-decode prints for the beacons received from
@@ -95,6 +102,11 @@ class TelemetryArchive {
 
     QString Error() const { return error_; }
 
+    // How far apart two receptions of the same bytes may be and still be
+    // one beacon: the spread of the stations' clocks. Open sets the
+    // target's (5 s unless conf.ini says otherwise).
+    void SetSameBeaconSeconds(double seconds);
+
     // The beacons table's column of a channel: "c011_rf_refl_pow_tx".
     static QString ChannelColumn(int channel);
 
@@ -110,12 +122,36 @@ class TelemetryArchive {
     bool SeriesRange(const QList<int>& channels, double fromSeconds, double toSeconds,
                      QString& from, QString& to);
     bool Migrate(int toVersion);
+    // The step to receptions: each frame's digest, its receptions, the
+    // frames of one beacon joined, typed times on PostgreSQL.
+    bool StepToReceptions();
+    bool JoinSameBeacons();
+    // A frame offered to AddFrames with its time and digest.
+    struct Offered {
+        const ArchiveFrame* item;
+        qint64 ms;
+        qint64 digest;
+    };
+    struct KnownReception {
+        qint64 frameId;
+        qint64 ms;
+        QString station;  // empty: unknown
+        bool satnogs;
+    };
+    using ReceptionsByDigest = QHash<qint64, std::vector<KnownReception>>;
+    // The archived receptions near the offered frames' times.
+    bool ReadReceptionsAround(const std::vector<Offered>& offered, ReceptionsByDigest& known);
+    // Begins a transaction that writes, waiting for other writers.
+    bool BeginWriting();
+    // Makes the rows of these hours ("YYYY-MM-DD HH:00:00.000") anew.
+    bool RefreshHours(const QSet<QString>& hours);
     QString OpenDatabase(bool forWriting);
     QString BringUpToDate(const QString& name, bool forWriting);
     // The SQL type of a kind of column in this archive's database.
     QString Type(const char* sqlite, const char* postgresql) const;
 
     bool postgres_ = false;
+    qint64 sameBeaconMs_ = 5000;
 
     QString connection_;
     QString error_;

@@ -45,7 +45,8 @@ bool TelemetryArchive::RangeCsv(const QString& from, const QString& to, const Cs
     QSqlQuery query(db);
     query.setForwardOnly(true);
     if (!ExecRange(query,
-                   QStringLiteral("SELECT rx_time, ") + ChannelColumns() +
+                   QStringLiteral("SELECT ") + TimeText(QStringLiteral("rx_time"), postgres_) +
+                       QStringLiteral(", ") + ChannelColumns() +
                        QStringLiteral(" FROM beacons WHERE rx_time BETWEEN ? AND ? "
                                       "ORDER BY rx_time, frame_id"),
                    from, to)) {
@@ -102,12 +103,13 @@ qint64 TelemetryArchive::RangeFrames(const QString& from, const QString& to, int
     }
     const qint64 matched = query.value(0).toLongLong();
     query.finish();
-    if (!run(QStringLiteral("SELECT rx_time, frame FROM (SELECT b.rx_time, b.frame_id, f.frame "
+    if (!run(QStringLiteral("SELECT %2, frame FROM (SELECT b.rx_time, b.frame_id, f.frame "
                             "FROM beacons b JOIN frames f ON f.id = b.frame_id "
                             "WHERE b.rx_time BETWEEN ? AND ? "
                             "ORDER BY b.rx_time DESC, b.frame_id DESC LIMIT %1) AS newest "
                             "ORDER BY rx_time, frame_id")
-                 .arg(limit))) {
+                 .arg(limit)
+                 .arg(TimeText(QStringLiteral("rx_time"), postgres_)))) {
         return -1;
     }
     while (query.next()) {

@@ -102,8 +102,10 @@ bool TelemetryArchive::Migrate(int toVersion) {
                 }
             }
             return Exec(QStringLiteral("DELETE FROM beacon_hours")) &&
-                   Exec(HourRowsInsert() + QStringLiteral(" GROUP BY 1"));
+                   Exec(HourRowsInsert(false) + QStringLiteral(" GROUP BY 1"));
         }
+        case 5:
+            return StepToReceptions();
         default:
             error_ = QStringLiteral("no step to schema version %1").arg(toVersion);
             return false;

@@ -78,8 +78,10 @@ std::optional<std::pair<double, double>> TelemetryArchive::BeaconSpan() {
     // Apart, so that each is read off an end of the rx_time index.
     QSqlQuery query(QSqlDatabase::database(connection_, false));
     query.setForwardOnly(true);
-    if (!query.exec(QStringLiteral("SELECT (SELECT min(rx_time) FROM beacons), "
-                                   "(SELECT max(rx_time) FROM beacons)")) ||
+    if (!query.exec(QStringLiteral("SELECT ") +
+                    TimeText(QStringLiteral("(SELECT min(rx_time) FROM beacons)"), postgres_) +
+                    QStringLiteral(", ") +
+                    TimeText(QStringLiteral("(SELECT max(rx_time) FROM beacons)"), postgres_)) ||
         !query.next()) {
         error_ = SqlErrorReason(query.lastError());
         return std::nullopt;
@@ -116,7 +118,8 @@ bool TelemetryArchive::RangeHours(const QList<int>& channels, double fromSeconds
     QSqlQuery query(QSqlDatabase::database(connection_, false));
     query.setForwardOnly(true);
     if (!ExecRange(query,
-                   QStringLiteral("SELECT hour, beacons") + columns +
+                   QStringLiteral("SELECT ") + TimeText(QStringLiteral("hour"), postgres_) +
+                       QStringLiteral(", beacons") + columns +
                        QStringLiteral(" FROM beacon_hours WHERE hour BETWEEN ? AND ? "
                                       "ORDER BY hour"),
                    from, to)) {
@@ -185,7 +188,8 @@ qint64 TelemetryArchive::RangeBeacons(const QList<int>& channels, double fromSec
     }
     // Beacons written since the count may come too: up to limit of them.
     if (!ExecRange(query,
-                   QStringLiteral("SELECT rx_time") + columns +
+                   QStringLiteral("SELECT ") + TimeText(QStringLiteral("rx_time"), postgres_) +
+                       columns +
                        QStringLiteral(" FROM beacons WHERE rx_time BETWEEN ? AND ? "
                                       "ORDER BY rx_time, frame_id LIMIT %1")
                            .arg(limit),

@@ -107,6 +107,8 @@ void ApplySetting(const QString& key, const QString& value, Settings& settings, 
         }
     } else if (key == u"ARCHIVE") {
         settings.ArchiveText = value.isEmpty() ? QString() : value;
+    } else if (key == u"SAME_BEACON_SECONDS") {
+        settings.SameBeaconText = value.isEmpty() ? QString() : value;
     } else if (key == u"SCREENSHOT") {
         window.SetCommand1Visible(value.toUpper() == u"YES");
     } else if (key.startsWith(u"SIDS_")) {

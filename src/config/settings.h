@@ -30,6 +30,8 @@ struct Settings {
     // The telemetry archive: the ARCHIVE key as written (null when absent),
     // and where startup found the archive to be (nothing: it is off).
     QString ArchiveText;
+    // SAME_BEACON_SECONDS as written (null when absent).
+    QString SameBeaconText;
     std::optional<ArchiveTarget> Archive;
     // The channels' limits of limits.ini (none without one), and its path.
     ChannelLimits Limits;

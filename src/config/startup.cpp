@@ -122,6 +122,17 @@ void RunStartup(const StartupPlaces& places, Settings& settings, MainWindowEleme
         if (!archive.problem.isEmpty()) {
             problems << archive.problem;
         }
+        if (!settings.SameBeaconText.isNull()) {
+            bool ok = false;
+            const double seconds = settings.SameBeaconText.toDouble(&ok);
+            if (!ok || !(seconds >= 0 && seconds <= 60)) {
+                problems << QStringLiteral("SAME_BEACON_SECONDS \"%1\" is not a number of "
+                                           "seconds from 0 to 60; it stays 5")
+                                .arg(settings.SameBeaconText);
+            } else if (settings.Archive) {
+                settings.Archive->sameBeaconSeconds = seconds;
+            }
+        }
         status << (problems.isEmpty() ? QStringLiteral("Settings read from ") + path
                                       : path + QStringLiteral(": ") +
                                             problems.join(QStringLiteral("; ")));

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "archive/hand_archive.h"
+#include "archive/hand_receptions.h"
 #include "archive/telemetry_archive.h"
 
 namespace orventa {
@@ -119,7 +120,7 @@ TEST(ArchiveHoursTest, HourColumnsAreNamedAfterTheBeaconsColumns) {
 
 // A beacon without a value of a channel (NULL, as another program may have
 // written it) counts in its hour's beacons but not in that channel's
-// values; an hour where no beacon has one has none.
+// values.
 TEST(ArchiveHoursTest, ValuesTheBeaconsLackAreLeftOut) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("archive.sqlite"));
@@ -127,8 +128,7 @@ TEST(ArchiveHoursTest, ValuesTheBeaconsLackAreLeftOut) {
     ASSERT_EQ(archive.Open(path), QString());
     ASSERT_EQ(archive.AddFrames(HandFrames()), 6);
     // A Ant Temp 300 of 10:20 and both of hour 13 (10 and 20) gone; the late
-    // beacon makes hour 10 anew, then the hours as schema version 4 makes
-    // them all.
+    // beacon makes hour 10 anew.
     Sql(path, QStringLiteral("UPDATE beacons SET c037_a_ant_temp = NULL WHERE rx_time IN "
                              "('2026-06-21 10:20:00.250', '2026-06-21 13:30:00.500', "
                              "'2026-06-21 13:45:00.000')"));
@@ -140,27 +140,46 @@ TEST(ArchiveHoursTest, ValuesTheBeaconsLackAreLeftOut) {
     testing::ExpectHourValues(hours.channels[1][0], {100, 0, 200});
     // Hour 13 still as it was made before the values went.
     testing::ExpectHourValues(hours.channels[1][2], {15, 10, 20});
-
-    // An archive of schema version 3 is made anew to version 4.
-    archive.Close();
-    Sql(path, QStringLiteral("UPDATE schema_version SET version = 3"));
-    for (const char* end : {"_min", "_max"}) {
-        for (int ch = 0; ch < kChannelCount; ++ch) {
-            Sql(path, QStringLiteral("ALTER TABLE beacon_hours DROP COLUMN ") +
-                          TelemetryArchive::ChannelColumn(ch) + QLatin1String(end));
-        }
-    }
-    ASSERT_EQ(archive.Open(path), QString());
-    hours = DayHours(archive);
-    ASSERT_EQ(hours.beacons.size(), 3U);
-    EXPECT_EQ(hours.beacons[2], 2);
-    testing::ExpectHourValues(hours.channels[1][0], {100, 0, 200});
-    for (const double value :
-         {hours.channels[1][2].mean, hours.channels[1][2].minimum, hours.channels[1][2].maximum}) {
-        EXPECT_TRUE(std::isnan(value)) << value;
-    }
-    // The other channels of hour 13 keep their values.
     testing::ExpectHourValues(hours.channels[0][2], {4, 2, 6});
+}
+
+// Other stations' receptions of a beacon within seconds of it are
+// receptions, not beacons: the hours count each beacon once, and the view
+// of receptions says who heard it when. A frame sent again half a minute
+// later is a beacon of its own.
+TEST(ArchiveHoursTest, ReceptionsOfOneBeaconCountOnce) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("archive.sqlite"));
+    TelemetryArchive archive;
+    ASSERT_EQ(archive.Open(path), QString());
+    ASSERT_EQ(archive.AddFrames(HandFrames()), 6);
+    for (const testing::HandReception& reception : testing::kHandReceptions) {
+        SCOPED_TRACE(reception.time);
+        EXPECT_EQ(archive.AddFrames({testing::HandReceptionFrame(reception)}), reception.added)
+            << archive.Error().toStdString();
+    }
+    EXPECT_EQ(Sql(path, QStringLiteral("SELECT count(*) FROM beacons")).value(0).toInt(),
+              testing::kBeaconsHeard);
+    EXPECT_EQ(Sql(path, QStringLiteral("SELECT count(*) FROM receptions")).value(0).toInt(),
+              testing::kReceptionsHeard);
+    const ArchiveHours hours = DayHours(archive);
+    const testing::HandHour expected[] = {kHandHours[0], kHandHours[1], testing::kHour13Heard};
+    testing::ExpectHandHours(hours, expected);
+    EXPECT_EQ(Sql(path, QStringLiteral("SELECT group_concat(who, ',') FROM (SELECT "
+                                       "coalesce(station, '?') || ' ' || source || ' ' || time "
+                                       "AS who FROM beacon_receptions WHERE beacon_time = "
+                                       "'2026-06-21 11:00:00.000' ORDER BY time)"))
+                  .value(0)
+                  .toString(),
+              QLatin1String(testing::kHeardAt11));
+
+    // All of it again, in one batch: nothing new.
+    QList<ArchiveFrame> again = HandFrames();
+    for (const testing::HandReception& reception : testing::kHandReceptions) {
+        again.append(testing::HandReceptionFrame(reception));
+    }
+    EXPECT_EQ(archive.AddFrames(again), 0);
+    testing::ExpectHandHours(DayHours(archive), expected);
 }
 
 }  // namespace

@@ -28,6 +28,12 @@ namespace {
 const QString kFixture = QStringLiteral(ORVENTA_TEST_DATA_DIR "/archive-schema-v1.sql");
 // The same frames brought to version 3 by the program of that version.
 const QString kFixtureV3 = QStringLiteral(ORVENTA_TEST_DATA_DIR "/archive-schema-v3.sql");
+// The version 3 fixture brought to version 4 (each hour's least and
+// greatest values), with three frames more, each a copy of one of the
+// fixture's frames with its beacon: the frame of 00:07:17.387 heard 3 ms
+// later by DK0XYZ, the export's frame of 23:52:17 heard by DK0XYZ live at
+// 23:52:18.640, and the frame of 00:12:17.424 again a minute later.
+const QString kFixtureV4 = QStringLiteral(ORVENTA_TEST_DATA_DIR "/archive-schema-v4.sql");
 const QString kSampleLog = QStringLiteral(ORVENTA_EXAMPLES_DIR "/orventa-sample.kss");
 const QString kSampleExport = QStringLiteral(ORVENTA_EXAMPLES_DIR "/orventa-sample-satnogs.csv");
 
@@ -82,7 +88,7 @@ QString Ask(const QString& path, const QString& statement) {
 
 // A new SQLite file made from a fixture's statements, one a line.
 QString LoadFixture(const QTemporaryDir& dir, const QString& fixture = kFixture,
-                    qsizetype lines = 128) {
+                    qsizetype lines = 128, const QString& frames = QStringLiteral("9")) {
     const QString path = dir.filePath(QStringLiteral("archive.sqlite"));
     QStringList statements;
     for (const QByteArray& line : FixtureText(fixture).split('\n')) {
@@ -92,7 +98,7 @@ QString LoadFixture(const QTemporaryDir& dir, const QString& fixture = kFixture,
     }
     EXPECT_EQ(statements.size(), lines);
     EXPECT_EQ(Run(path, statements + QStringList{QStringLiteral("SELECT count(*) FROM frames")}),
-              QStringLiteral("9"));
+              frames);
     return path;
 }
 
@@ -125,9 +131,9 @@ TEST(ArchiveMigrationTest, Version1IsBroughtUpToDateAndKeepsItsFrames) {
 
     TelemetryArchive archive;
     ASSERT_EQ(archive.Open(path), QString());
-    EXPECT_EQ(archive.SchemaVersion(), 4);
+    EXPECT_EQ(archive.SchemaVersion(), 5);
     EXPECT_EQ(Ask(path, QStringLiteral("SELECT group_concat(version) FROM schema_version")),
-              QStringLiteral("4"));
+              QStringLiteral("5"));
     EXPECT_EQ(Ask(path, kTimes), kFixtureTimes);
     EXPECT_EQ(Ask(path, QStringLiteral("SELECT group_concat(rx_time, ',') FROM (SELECT b.rx_time "
                                        "FROM beacons b JOIN frames f ON f.id = b.frame_id "
@@ -178,7 +184,7 @@ TEST(ArchiveMigrationTest, Version1IsBroughtUpToDateAndKeepsItsFrames) {
     // Opened again, the archive is up to date and can be read.
     TelemetryArchive reader;
     ASSERT_EQ(reader.Open(path, false), QString());
-    EXPECT_EQ(reader.SchemaVersion(), 4);
+    EXPECT_EQ(reader.SchemaVersion(), 5);
 }
 
 // The hours of the fixture's beacons (its dump, worked out by hand): NB TM
@@ -230,7 +236,7 @@ TEST(ArchiveMigrationTest, Version3HoursGainTheirLeastAndGreatestValues) {
 
     TelemetryArchive archive;
     ASSERT_EQ(archive.Open(path), QString());
-    EXPECT_EQ(archive.SchemaVersion(), 4);
+    EXPECT_EQ(archive.SchemaVersion(), 5);
     EXPECT_EQ(Ask(path, kHourMeans), means);
     EXPECT_EQ(Ask(path, kTimes), kFixtureTimes);
     EXPECT_EQ(Ask(path, QStringLiteral("SELECT count(*) FROM beacon_view")), QStringLiteral("9"));
@@ -280,7 +286,7 @@ TEST(ArchiveMigrationTest, ReaderOfVersion1SaysItNeedsTheNewerSchema) {
     TelemetryArchive reader;
     const QString refused = reader.Open(path, false);
     EXPECT_TRUE(refused.contains(path)) << refused.toStdString();
-    EXPECT_TRUE(refused.contains(QStringLiteral("schema version 4"))) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(QStringLiteral("schema version 5"))) << refused.toStdString();
     EXPECT_FALSE(reader.IsOpen());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), before);
@@ -290,7 +296,7 @@ TEST(ArchiveMigrationTest, ReaderOfVersion1SaysItNeedsTheNewerSchema) {
     ASSERT_EQ(writer.Open(path), QString());
     writer.Close();
     EXPECT_EQ(reader.Open(path, false), QString());
-    EXPECT_EQ(reader.SchemaVersion(), 4);
+    EXPECT_EQ(reader.SchemaVersion(), 5);
 }
 
 // An archive written by a later version of the program is not touched, to
@@ -335,7 +341,64 @@ TEST(ArchiveMigrationTest, FailedStepLeavesVersion1AsItWas) {
 
     ASSERT_EQ(Ask(path, QStringLiteral("DROP TABLE beacon_view")), QString());
     EXPECT_EQ(archive.Open(path), QString());
-    EXPECT_EQ(archive.SchemaVersion(), 4);
+    EXPECT_EQ(archive.SchemaVersion(), 5);
+}
+
+// Version 5 keeps every reception, and the frames of one beacon that other
+// stations heard within seconds of each other become one beacon of several
+// receptions; its hours count it once.
+TEST(ArchiveMigrationTest, Version4ReceptionsOfOneBeaconBecomeOneBeacon) {
+    QTemporaryDir dir;
+    const QString path = LoadFixture(dir, kFixtureV4, 137, QStringLiteral("12"));
+    const QString hours = QStringLiteral(
+        "SELECT group_concat(hour || ' ' || beacons, ',') FROM "
+        "(SELECT hour, beacons FROM beacon_hours ORDER BY hour)");
+    ASSERT_EQ(Ask(path, hours),
+              QStringLiteral("2026-06-21 00:00:00.000 9,2026-06-21 23:00:00.000 3"));
+
+    TelemetryArchive archive;
+    ASSERT_EQ(archive.Open(path), QString());
+    EXPECT_EQ(archive.SchemaVersion(), 5);
+    EXPECT_EQ(Ask(path, QStringLiteral("SELECT count(*) FROM frames")), QStringLiteral("10"));
+    EXPECT_EQ(Ask(path, QStringLiteral("SELECT count(*) FROM beacons")), QStringLiteral("10"));
+    EXPECT_EQ(Ask(path, QStringLiteral("SELECT count(*) FROM receptions")), QStringLiteral("12"));
+    EXPECT_EQ(Ask(path, hours),
+              QStringLiteral("2026-06-21 00:00:00.000 8,2026-06-21 23:00:00.000 2"));
+    const QString heard = QStringLiteral(
+        "SELECT group_concat(who, ',') FROM (SELECT CASE r.station WHEN '' THEN '?' ELSE "
+        "r.station END || ' ' || r.source || ' ' || r.rx_time AS who FROM receptions r JOIN "
+        "frames f ON f.id = r.frame_id WHERE f.rx_time = '%1' ORDER BY r.rx_time)");
+    EXPECT_EQ(Ask(path, heard.arg(QStringLiteral("2026-06-21 00:07:17.387"))),
+              QStringLiteral("? kiss 2026-06-21 00:07:17.387,DK0XYZ live 2026-06-21 00:07:17.390"));
+    EXPECT_EQ(Ask(path, heard.arg(QStringLiteral("2026-06-21 23:52:17.000"))),
+              QStringLiteral("? satnogs 2026-06-21 23:52:17.000,"
+                             "DK0XYZ live 2026-06-21 23:52:18.640"));
+    // A minute apart is the frame sent again: a beacon of its own.
+    EXPECT_EQ(Ask(path, heard.arg(QStringLiteral("2026-06-21 00:13:17.424"))),
+              QStringLiteral("? kiss 2026-06-21 00:13:17.424"));
+    EXPECT_EQ(Ask(path, QStringLiteral("SELECT group_concat(coalesce(station, '?') || ' ' || "
+                                       "receptions, ',') FROM (SELECT * FROM beacon_view WHERE "
+                                       "receptions > 1 ORDER BY time)")),
+              QStringLiteral("? 2,? 2"));
+    // The frames' unique key of their bytes is gone; they are known by
+    // their digest.
+    EXPECT_EQ(Ask(path, QStringLiteral("SELECT count(*) FROM sqlite_master WHERE tbl_name = "
+                                       "'frames' AND sql IS NULL")),
+              QStringLiteral("0"));
+
+    // The fixture's receptions again add nothing; another station's of a
+    // beacon adds a reception, not a beacon.
+    EXPECT_EQ(archive.AddFrames(FixtureFrames()), 0);
+    ArchiveFrame other = FixtureFrames()[4];  // 00:22:17.415
+    other.rxTime = QStringLiteral("2026-06-21 00:22:18.615");
+    other.station = QStringLiteral("OK2ABC");
+    other.source = QStringLiteral("live");
+    EXPECT_EQ(archive.AddFrames({other}), 1);
+    EXPECT_EQ(archive.AddFrames({other}), 0);
+    EXPECT_EQ(Ask(path, QStringLiteral("SELECT count(*) FROM beacons")), QStringLiteral("10"));
+    EXPECT_EQ(Ask(path, QStringLiteral("SELECT count(*) FROM receptions")), QStringLiteral("13"));
+    EXPECT_EQ(Ask(path, hours),
+              QStringLiteral("2026-06-21 00:00:00.000 8,2026-06-21 23:00:00.000 2"));
 }
 
 }  // namespace

@@ -24,10 +24,14 @@ QString Shown(const std::optional<ArchiveTarget>& target) {
     if (target->kind == ArchiveTarget::Kind::Sqlite) {
         return QStringLiteral("sqlite ") + target->path;
     }
-    return QStringLiteral("postgresql host=%1 port=%2 user=%3 database=%4")
-        .arg(target->host)
-        .arg(target->port)
-        .arg(target->user, target->database);
+    QString shown = QStringLiteral("postgresql host=%1 port=%2 user=%3 database=%4")
+                        .arg(target->host)
+                        .arg(target->port)
+                        .arg(target->user, target->database);
+    for (const auto& [key, value] : target->parameters) {
+        shown += QStringLiteral(" [%1=%2]").arg(key, value);
+    }
+    return shown;
 }
 
 // Values that name their archive: no problem is said.
@@ -62,6 +66,49 @@ TEST(ArchiveSettingTest, ValuesGiveTheirTargets) {
                         "database=orventa")},
         {"postgres:// alias", QStringLiteral("postgres://ground@localhost/orventa"), kDefault,
          QStringLiteral("postgresql host=localhost port=-1 user=ground database=orventa")},
+        {"TLS with the team's own CA",
+         QStringLiteral("postgresql://orventa@db.example.org/telemetry?sslmode=verify-full&"
+                        "sslrootcert=/etc/ssl/certs/team-ca.pem&connect_timeout=5"),
+         kDefault,
+         QStringLiteral("postgresql host=db.example.org port=-1 user=orventa database=telemetry "
+                        "[sslmode=verify-full] [sslrootcert=/etc/ssl/certs/team-ca.pem] "
+                        "[connect_timeout=5]")},
+        {"client certificate and key, revocation list",
+         QStringLiteral("postgresql://orventa@db.example.org/telemetry?sslcert=/etc/orventa/"
+                        "station.crt&sslkey=/etc/orventa/station.key&sslcrl=/etc/orventa/team.crl&"
+                        "sslmode=verify-ca"),
+         kDefault,
+         QStringLiteral("postgresql host=db.example.org port=-1 user=orventa database=telemetry "
+                        "[sslcert=/etc/orventa/station.crt] [sslkey=/etc/orventa/station.key] "
+                        "[sslcrl=/etc/orventa/team.crl] [sslmode=verify-ca]")},
+        {"keepalives and the session wanted",
+         QStringLiteral("postgresql://orventa@db.example.org/telemetry?keepalives=1&"
+                        "keepalives_idle=30&keepalives_interval=10&keepalives_count=3&"
+                        "tcp_user_timeout=60000&target_session_attrs=read-write"),
+         kDefault,
+         QStringLiteral("postgresql host=db.example.org port=-1 user=orventa database=telemetry "
+                        "[keepalives=1] [keepalives_idle=30] [keepalives_interval=10] "
+                        "[keepalives_count=3] [tcp_user_timeout=60000] "
+                        "[target_session_attrs=read-write]")},
+        {"values percent-decoded, + kept",
+         QStringLiteral("postgresql://orventa@db.example.org/telemetry?application_name="
+                        "Station%20O'Brien%20%2F%20R%26D+1&options=-c%20statement_timeout%3D5000"),
+         kDefault,
+         QStringLiteral("postgresql host=db.example.org port=-1 user=orventa database=telemetry "
+                        "[application_name=Station O'Brien / R&D+1] "
+                        "[options=-c statement_timeout=5000]")},
+        {"user and database as parameters, a numeric address beside the name",
+         QStringLiteral("postgresql://db.example.org/?user=ground&dbname=telemetry&"
+                        "hostaddr=192.0.2.10"),
+         kDefault,
+         QStringLiteral("postgresql host=db.example.org port=-1 user=ground database=telemetry "
+                        "[hostaddr=192.0.2.10]")},
+        {"password file, peer check on a Unix socket",
+         QStringLiteral("postgresql:///telemetry?host=/run/postgresql&passfile=/etc/orventa/"
+                        "pgpass&requirepeer=postgres"),
+         kDefault,
+         QStringLiteral("postgresql host=/run/postgresql port=-1 user= database=telemetry "
+                        "[passfile=/etc/orventa/pgpass] [requirepeer=postgres]")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,11 +180,100 @@ TEST(ArchiveSettingTest, UnusableValuesFallBackAndSayWhy) {
          {QStringLiteral("off")},
          {}},
         {"sqlite without a path", QStringLiteral("sqlite:"), kDefault, fallback, {}, {}},
-        {"unknown parameter",
-         QStringLiteral("postgresql://orventa@db.example.org/telemetry?sslmode=require"),
+        {"password of a key as a parameter",
+         QStringLiteral("postgresql://orventa@db.example.org/telemetry?sslkey=/k.pem&"
+                        "sslpassword=Kx9secretPw&sslmode=require"),
          kDefault,
          fallback,
-         {QStringLiteral("sslmode")},
+         {QStringLiteral("(sslpassword)")},
+         {QStringLiteral("Kx9secretPw")}},
+        {"password parameter spelt with escapes",
+         QStringLiteral("postgresql://orventa@db.example.org/telemetry?pass%77ord=Xq7secretPw"),
+         kDefault,
+         fallback,
+         {QStringLiteral("password")},
+         {QStringLiteral("Xq7secretPw")}},
+        {"misspelt parameter",
+         QStringLiteral("postgresql://orventa@db.example.org/telemetry?sslmod=require"),
+         kDefault,
+         fallback,
+         {QStringLiteral("parameter sslmod,")},
+         {}},
+        {"service, which would name the server elsewhere",
+         QStringLiteral("postgresql://orventa@db.example.org/telemetry?service=telemetry"),
+         kDefault,
+         fallback,
+         {QStringLiteral("parameter service,")},
+         {}},
+        {"sslmode that libpq does not know",
+         QStringLiteral("postgresql://orventa@db.example.org/telemetry?sslmode=strict"),
+         kDefault,
+         fallback,
+         {QStringLiteral("parameter sslmode the value \"strict\""), QStringLiteral("verify-full")},
+         {}},
+        {"connect_timeout that is no number",
+         QStringLiteral("postgresql://orventa@db.example.org/telemetry?connect_timeout=ten"),
+         kDefault,
+         fallback,
+         {QStringLiteral("parameter connect_timeout the value \"ten\""),
+          QStringLiteral("whole number")},
+         {}},
+        {"negative keepalives_idle",
+         QStringLiteral("postgresql://orventa@db.example.org/telemetry?keepalives_idle=-5"),
+         kDefault,
+         fallback,
+         {QStringLiteral("parameter keepalives_idle the value \"-5\"")},
+         {}},
+        {"keepalives neither 0 nor 1",
+         QStringLiteral("postgresql://orventa@db.example.org/telemetry?keepalives=yes"),
+         kDefault,
+         fallback,
+         {QStringLiteral("parameter keepalives the value \"yes\""), QStringLiteral("0 or 1")},
+         {}},
+        {"target_session_attrs in capitals",
+         QStringLiteral("postgresql://orventa@db.example.org/telemetry?"
+                        "target_session_attrs=READ-WRITE"),
+         kDefault,
+         fallback,
+         {QStringLiteral("parameter target_session_attrs the value")},
+         {}},
+        {"host name as hostaddr",
+         QStringLiteral("postgresql://orventa@db.example.org/telemetry?hostaddr=db.example.org"),
+         kDefault,
+         fallback,
+         {QStringLiteral("parameter hostaddr the value")},
+         {}},
+        {"semicolon in a value, which the driver's options cannot carry",
+         QStringLiteral("postgresql://orventa@db.example.org/telemetry?application_name=a%3Bb"),
+         kDefault,
+         fallback,
+         {QStringLiteral("value of application_name"), QStringLiteral("\";\"")},
+         {}},
+        {"line break in a value",
+         QStringLiteral("postgresql://orventa@db.example.org/telemetry?options=-c%0Ax%3D1"),
+         kDefault,
+         fallback,
+         {QStringLiteral("value of options"), QStringLiteral("control character")},
+         {}},
+        {"parameter without a value",
+         QStringLiteral("postgresql://orventa@db.example.org/telemetry?sslmode="),
+         kDefault,
+         fallback,
+         {QStringLiteral("parameter sslmode no value")},
+         {}},
+        {"parameter given twice",
+         QStringLiteral("postgresql://orventa@db.example.org/telemetry?sslmode=require&"
+                        "sslmode=disable"),
+         kDefault,
+         fallback,
+         {QStringLiteral("parameter sslmode twice")},
+         {}},
+        {"parameter of libpq 16, which older libraries refuse",
+         QStringLiteral("postgresql://orventa@db.example.org/telemetry?"
+                        "require_auth=scram-sha-256"),
+         kDefault,
+         fallback,
+         {QStringLiteral("parameter require_auth,")},
          {}},
         {"port parameter that is no port",
          QStringLiteral("postgresql:///telemetry?host=/run/postgresql&port=seven"),
@@ -164,6 +300,52 @@ TEST(ArchiveSettingTest, UnusableValuesFallBackAndSayWhy) {
             EXPECT_FALSE(setting.problem.contains(secret))
                 << "\"" << secret.toStdString() << "\" shown in: " << setting.problem.toStdString();
         }
+    }
+}
+
+// The driver's connect options of a URL: its parameters in its order as
+// libpq's keyword=value, a value quoted where it is more than one plain
+// word, and connect_timeout=10 when the URL gives none.
+TEST(ArchiveSettingTest, ParametersBecomeTheDriversConnectOptions) {
+    struct Case {
+        const char* name;
+        QString query;  // after postgresql://orventa@db.example.org/telemetry
+        QString options;
+    };
+    const Case cases[] = {
+        {"none", QString(), QStringLiteral("connect_timeout=10")},
+        {"host and port are the driver's own", QStringLiteral("?host=/run/postgresql&port=5434"),
+         QStringLiteral("connect_timeout=10")},
+        {"user and database too", QStringLiteral("?user=ground&dbname=orventa"),
+         QStringLiteral("connect_timeout=10")},
+        {"the URL's own timeout, in its place",
+         QStringLiteral("?sslmode=verify-full&connect_timeout=5"),
+         QStringLiteral("sslmode=verify-full;connect_timeout=5")},
+        {"no timeout at all", QStringLiteral("?connect_timeout=0"),
+         QStringLiteral("connect_timeout=0")},
+        {"paths as they stand",
+         QStringLiteral("?sslrootcert=/etc/ssl/certs/team-ca.pem&sslcrldir=/etc/ssl/crl.d"),
+         QStringLiteral("connect_timeout=10;sslrootcert=/etc/ssl/certs/team-ca.pem;"
+                        "sslcrldir=/etc/ssl/crl.d")},
+        {"space, quote and backslash quoted",
+         QStringLiteral("?application_name=Station%20O'Brien%5Cnorth"),
+         QStringLiteral("connect_timeout=10;application_name='Station O\\'Brien\\\\north'")},
+        {"equals sign quoted", QStringLiteral("?options=-c%20search_path%3Dstation"),
+         QStringLiteral("connect_timeout=10;options='-c search_path=station'")},
+        {"letters beyond ASCII quoted", QStringLiteral("?application_name=Bod%C3%B8"),
+         QStringLiteral("connect_timeout=10;application_name='Bod\u00f8'")},
+        {"a path with a space",
+         QStringLiteral("?sslkey=/home/ground%20station/.postgresql/station.key"),
+         QStringLiteral("connect_timeout=10;sslkey='/home/ground station/.postgresql/"
+                        "station.key'")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ArchiveSetting setting = ParseArchiveSetting(
+            QStringLiteral("postgresql://orventa@db.example.org/telemetry") + c.query, kDefault);
+        ASSERT_EQ(setting.problem, QString());
+        ASSERT_TRUE(setting.target.has_value());
+        EXPECT_EQ(PostgresConnectOptions(*setting.target), c.options);
     }
 }
 

@@ -84,9 +84,9 @@ QString Ask(const QString& path, const QString& statement) {
     return value;
 }
 
-const QString kCountFrames = QStringLiteral("SELECT count(*) FROM frames");
+const QString kCountFrames = QStringLiteral("SELECT count(*) FROM receptions");
 const QString kTimes = QStringLiteral(
-    "SELECT group_concat(rx_time, ' ') FROM (SELECT rx_time FROM frames "
+    "SELECT group_concat(rx_time, ' ') FROM (SELECT rx_time FROM receptions "
     "ORDER BY rx_time)");
 
 QByteArray Read(const QString& path) {
@@ -188,7 +188,7 @@ TEST(ArchiveWriterTest, FramesArriveOnceAndAgainAddNothing) {
     EXPECT_EQ(Ask(path, kTimes), QStringLiteral("2026-06-21 12:00:01.250 2026-06-21 12:00:02.250 "
                                                 "2026-06-21 12:00:03.250"));
     EXPECT_EQ(Ask(path, QStringLiteral("SELECT group_concat(station || ' ' || source, ',') "
-                                       "FROM frames")),
+                                       "FROM receptions")),
               QStringLiteral("OK1KPI live,OK1KPI live,OK1KPI live"));
     EXPECT_EQ(Ask(path, QStringLiteral("SELECT hex(frame) FROM frames WHERE rx_time = "
                                        "'2026-06-21 12:00:02.250'")),
@@ -245,7 +245,7 @@ TEST(ArchiveWriterTest, LiveFramesPlusTheirLogAddNothing) {
         ASSERT_TRUE(writer.WaitUntilSettled(20000));
         EXPECT_EQ(writer.Waiting(), 0);
     }
-    EXPECT_EQ(Ask(path, QStringLiteral("SELECT count(*) FROM frames WHERE source = 'live' AND "
+    EXPECT_EQ(Ask(path, QStringLiteral("SELECT count(*) FROM receptions WHERE source = 'live' AND "
                                        "station = 'OK1KPI'")),
               QStringLiteral("288"));
     EXPECT_EQ(Ask(path, QStringLiteral("SELECT min(rx_time) FROM frames")),

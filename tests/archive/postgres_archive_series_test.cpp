@@ -14,6 +14,7 @@
 
 #include "archive/archive_target.h"
 #include "archive/hand_archive.h"
+#include "archive/hand_receptions.h"
 #include "archive/telemetry_archive.h"
 #include "decoding/record_store.h"
 #include "support/postgres_test_server.h"
@@ -76,6 +77,29 @@ class PostgresArchiveSeriesTest : public ::testing::Test {
         }
         QSqlDatabase::removeDatabase(name);
         return why;
+    }
+
+    // The first value of a statement's first row as text, or "(failed: …)".
+    static QString Ask(const QString& database, const QString& statement) {
+        const QString name = QStringLiteral("series-ask");
+        QString value;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
+            db.setHostName(server_->SocketFolder());
+            db.setPort(server_->Port());
+            db.setUserName(server_->User());
+            db.setDatabaseName(database);
+            QSqlQuery query(db);
+            if (!db.open() || !query.exec(statement)) {
+                value = QStringLiteral("(failed: %1)").arg(query.lastError().text());
+            } else if (query.next()) {
+                value = query.value(0).toString();
+            }
+            query.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        return value;
     }
 
     // A new empty database of the name, and the archive's target for it.
@@ -145,33 +169,96 @@ TEST_F(PostgresArchiveSeriesTest, HandArchiveReadsAsInSqlite) {
     EXPECT_TRUE(beacons.seconds.empty());
 }
 
-// Schema version 4 on PostgreSQL: an archive as version 3 left it (the
-// hours' means only) gains each hour's least and greatest values.
-TEST_F(PostgresArchiveSeriesTest, Version3HoursGainTheirLeastAndGreatestValues) {
-    const ArchiveTarget target = NewDatabase(QStringLiteral("series_v3"));
+// Schema version 5 on PostgreSQL: an archive as version 4 left it, with
+// another station's reception of a beacon 4 ms later kept as a beacon of
+// its own, gets typed times and receptions, and the two are one beacon.
+TEST_F(PostgresArchiveSeriesTest, Version4ReceptionsBecomeOneBeacon) {
+    const ArchiveTarget target = NewDatabase(QStringLiteral("series_v4"));
     {
         TelemetryArchive archive;
         ASSERT_EQ(archive.Open(target), QString());
         ASSERT_EQ(archive.AddFrames(HandFrames()), 6) << archive.Error().toStdString();
     }
-    QStringList dropped;
+    // Back to the form of version 4.
+    const QString text = QStringLiteral(
+        "ALTER TABLE %1 ALTER COLUMN %2 TYPE text COLLATE \"C\" USING "
+        "to_char(%2 AT TIME ZONE 'UTC', 'YYYY-MM-DD HH24:MI:SS.MS')");
+    QStringList channels;
     for (int ch = 0; ch < kChannelCount; ++ch) {
-        for (const char* end : {"_min", "_max"}) {
-            dropped << QStringLiteral("DROP COLUMN ") + TelemetryArchive::ChannelColumn(ch) +
-                           QLatin1String(end);
-        }
+        channels << TelemetryArchive::ChannelColumn(ch);
     }
-    ASSERT_EQ(Exec(target.database, {QStringLiteral("ALTER TABLE beacon_hours ") +
-                                         dropped.join(QStringLiteral(", ")),
-                                     QStringLiteral("UPDATE schema_version SET version = 3")}),
-              QString());
+    ASSERT_EQ(
+        Exec(target.database,
+             {QStringLiteral("DROP VIEW beacon_receptions"), QStringLiteral("DROP VIEW beacon_view"),
+              QStringLiteral("ALTER TABLE frames ADD COLUMN station TEXT, ADD COLUMN source TEXT"),
+              QStringLiteral("UPDATE frames f SET station = nullif(r.station, ''), source = "
+                             "r.source FROM receptions r WHERE r.frame_id = f.id"),
+              QStringLiteral("DROP TABLE receptions"),
+              QStringLiteral("ALTER TABLE frames DROP COLUMN digest"),
+              text.arg(QStringLiteral("frames"), QStringLiteral("rx_time")),
+              text.arg(QStringLiteral("beacons"), QStringLiteral("rx_time")),
+              text.arg(QStringLiteral("beacon_hours"), QStringLiteral("hour")),
+              QStringLiteral("ALTER TABLE frames ADD CONSTRAINT frames_rx_time_frame_key "
+                             "UNIQUE (rx_time, frame)"),
+              QStringLiteral("CREATE VIEW beacon_view AS SELECT CAST(b.rx_time AS TIMESTAMP) AS "
+                             "time, f.station, f.source FROM beacons b JOIN frames f ON f.id = "
+                             "b.frame_id"),
+              QStringLiteral("INSERT INTO frames (rx_time, station, source, frame) SELECT "
+                             "'2026-06-21 10:00:00.004', 'DK0XYZ', 'live', frame FROM frames "
+                             "WHERE rx_time = '2026-06-21 10:00:00.000'"),
+              QStringLiteral("INSERT INTO beacons SELECT (SELECT id FROM frames WHERE rx_time = "
+                             "'2026-06-21 10:00:00.004'), '2026-06-21 10:00:00.004', ") +
+                  channels.join(QStringLiteral(", ")) +
+                  QStringLiteral(" FROM beacons WHERE rx_time = '2026-06-21 10:00:00.000'"),
+              QStringLiteral("UPDATE beacon_hours SET beacons = beacons + 1 WHERE hour = "
+                             "'2026-06-21 10:00:00.000'"),
+              QStringLiteral("UPDATE schema_version SET version = 4")}),
+        QString());
+    ASSERT_EQ(Ask(target.database, QStringLiteral("SELECT count(*) FROM beacons")),
+              QStringLiteral("7"));
 
     TelemetryArchive archive;
     ASSERT_EQ(archive.Open(target), QString());
-    EXPECT_EQ(archive.SchemaVersion(), 4);
+    EXPECT_EQ(archive.SchemaVersion(), 5);
+    EXPECT_EQ(Ask(target.database, QStringLiteral("SELECT count(*) FROM beacons")),
+              QStringLiteral("6"));
+    EXPECT_EQ(Ask(target.database, QStringLiteral("SELECT count(*) FROM receptions")),
+              QStringLiteral("7"));
+    EXPECT_EQ(Ask(target.database,
+                  QStringLiteral("SELECT string_agg(pg_typeof(rx_time)::text, ',') FROM "
+                                 "(SELECT rx_time FROM frames LIMIT 1) AS f")),
+              QStringLiteral("timestamp with time zone"));
     testing::ExpectHandHours(DayHours(archive), kHandHours);
+    EXPECT_EQ(archive.AddFrames(HandFrames()), 0);
     ASSERT_EQ(archive.AddFrames({HandFrame(kLateBeacon)}), 1);
     testing::ExpectHandHours(DayHours(archive), kHandHoursWithLate);
+}
+
+// The hand-made receptions as in SQLite: the same beacons, receptions and
+// hours.
+TEST_F(PostgresArchiveSeriesTest, ReceptionsOfOneBeaconCountOnce) {
+    const ArchiveTarget target = NewDatabase(QStringLiteral("series_receptions"));
+    TelemetryArchive archive;
+    ASSERT_EQ(archive.Open(target), QString());
+    ASSERT_EQ(archive.AddFrames(HandFrames()), 6);
+    for (const testing::HandReception& reception : testing::kHandReceptions) {
+        SCOPED_TRACE(reception.time);
+        EXPECT_EQ(archive.AddFrames({testing::HandReceptionFrame(reception)}), reception.added)
+            << archive.Error().toStdString();
+    }
+    EXPECT_EQ(Ask(target.database, QStringLiteral("SELECT count(*) FROM beacons")).toInt(),
+              testing::kBeaconsHeard);
+    EXPECT_EQ(Ask(target.database, QStringLiteral("SELECT count(*) FROM receptions")).toInt(),
+              testing::kReceptionsHeard);
+    const testing::HandHour expected[] = {kHandHours[0], kHandHours[1], testing::kHour13Heard};
+    testing::ExpectHandHours(DayHours(archive), expected);
+    EXPECT_EQ(Ask(target.database,
+                  QStringLiteral("SELECT string_agg(coalesce(station, '?') || ' ' || source || "
+                                 "' ' || to_char(time AT TIME ZONE 'UTC', "
+                                 "'YYYY-MM-DD HH24:MI:SS.MS'), ',' ORDER BY time) FROM "
+                                 "beacon_receptions WHERE beacon_time = "
+                                 "'2026-06-21 11:00:00.000+00'")),
+              QLatin1String(testing::kHeardAt11));
 }
 
 }  // namespace

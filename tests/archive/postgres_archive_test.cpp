@@ -304,7 +304,11 @@ class PostgresArchiveTest : public ::testing::Test {
     static QSet<Reception> Archived(const QString& database, qint64* rows = nullptr) {
         QSet<Reception> archived;
         qint64 count = 0;
-        Query(database, QStringLiteral("SELECT rx_time, frame FROM frames"), [&](QSqlQuery& query) {
+        Query(database,
+              QStringLiteral("SELECT to_char(r.rx_time AT TIME ZONE 'UTC', "
+                             "'YYYY-MM-DD HH24:MI:SS.MS'), f.frame FROM receptions r "
+                             "JOIN frames f ON f.id = r.frame_id"),
+              [&](QSqlQuery& query) {
             archived.insert({query.value(0).toString(), query.value(1).toByteArray()});
             ++count;
         });
@@ -383,7 +387,8 @@ TEST_F(PostgresArchiveTest, LogGivesTheSameCsvAsSqliteAndTheProgram) {
     const QString db = target.database;
     EXPECT_EQ(Value(db, QStringLiteral("SELECT count(*) FROM frames")).toInt(), kSampleBeacons);
     EXPECT_EQ(Value(db, QStringLiteral("SELECT count(*) FROM beacons")).toInt(), kSampleBeacons);
-    // The view for dashboards works in PostgreSQL too, its time a timestamp.
+    // The view for dashboards works in PostgreSQL too, its time a time with
+    // its zone, which time filters compare through the index.
     EXPECT_EQ(Value(db, QStringLiteral("SELECT count(*) FROM beacon_view WHERE source = 'kiss' "
                                        "AND time >= TIMESTAMP '2026-06-21 00:00:00' AND "
                                        "time < TIMESTAMP '2026-06-22 00:00:00'"))
@@ -391,7 +396,7 @@ TEST_F(PostgresArchiveTest, LogGivesTheSameCsvAsSqliteAndTheProgram) {
               kSampleBeacons);
     EXPECT_EQ(Value(db, QStringLiteral("SELECT pg_typeof(time)::text FROM beacon_view LIMIT 1"))
                   .toString(),
-              QStringLiteral("timestamp without time zone"));
+              QStringLiteral("timestamp with time zone"));
 }
 
 // "Open from archive…" on PostgreSQL: a range's beacons come back as the
@@ -502,9 +507,11 @@ TEST_F(PostgresArchiveTest, TwoWritersAtOnceKeepEveryReceptionOnce) {
         EXPECT_FALSE(writer->Failing());
         EXPECT_EQ(writer->Waiting(), 0);
     }
+    // Every station's reception once, and each beacon once however many
+    // heard it.
     qint64 rows = 0;
     EXPECT_EQ(Difference(expected, Archived(target.database, &rows)), "");
-    EXPECT_EQ(rows, expected.size());
+    EXPECT_EQ(rows, forA.size() + forB.size());
     EXPECT_EQ(Value(target.database, QStringLiteral("SELECT count(*) FROM beacons")).toLongLong(),
               expected.size());
 }

@@ -233,11 +233,11 @@ TEST(TelemetryArchiveTest, ReopenedArchiveKeepsItsFrames) {
         Peek peek(path);
         EXPECT_EQ(peek.Value(QStringLiteral("SELECT group_concat(version) FROM schema_version"))
                       .toString(),
-                  QStringLiteral("4"));
+                  QStringLiteral("5"));
     }
     TelemetryArchive again;
     ASSERT_EQ(again.Open(path), QString());
-    EXPECT_EQ(again.SchemaVersion(), 4);
+    EXPECT_EQ(again.SchemaVersion(), 5);
     EXPECT_EQ(RangeText(again, QStringLiteral("2026-06-21 00:00:00.000"),
                         QStringLiteral("2026-06-21 23:59:59.999")),
               before);
@@ -361,10 +361,10 @@ TEST(TelemetryArchiveTest, LaterSchemaIsRefused) {
         Peek peek(ArchivePath(dir));
         QSqlQuery query(QSqlDatabase::database(QStringLiteral("peek")));
         ASSERT_TRUE(query.exec(QStringLiteral("CREATE TABLE schema_version (version INTEGER)")));
-        ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO schema_version VALUES (5)")));
+        ASSERT_TRUE(query.exec(QStringLiteral("INSERT INTO schema_version VALUES (6)")));
     }
     TelemetryArchive archive;
-    EXPECT_TRUE(archive.Open(ArchivePath(dir)).contains(QStringLiteral("schema version 5")));
+    EXPECT_TRUE(archive.Open(ArchivePath(dir)).contains(QStringLiteral("schema version 6")));
 }
 
 }  // namespace

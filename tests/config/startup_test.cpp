@@ -79,6 +79,33 @@ TEST_F(StartupTest, PortThatIsNotAPortIsNamedInTheStatusLine) {
                                                      "1\u201365535"));
 }
 
+// How far apart receptions of one beacon may be goes with the archive; a
+// value that is no number of seconds from 0 to 60 is named and leaves 5 s.
+TEST_F(StartupTest, SameBeaconSecondsGoWithTheArchiveOrAreNamed) {
+    struct Case {
+        const char* text;
+        double seconds;
+        bool named;
+    };
+    const Case cases[] = {{"SAME_BEACON_SECONDS=2.5\r\n", 2.5, false},
+                          {"SAME_BEACON_SECONDS=0\r\n", 0, false},
+                          {"\r\n", 5, false},
+                          {"SAME_BEACON_SECONDS=61\r\n", 5, true},
+                          {"SAME_BEACON_SECONDS=soon\r\n", 5, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteConfIni(QByteArray("ARCHIVE=sqlite:") + dir_.filePath("a.sqlite").toUtf8() + "\r\n" +
+                     c.text);
+        Settings settings;
+        InMemoryMainWindow window;
+        RunStartup(Folder(), settings, window);
+        ASSERT_TRUE(settings.Archive.has_value());
+        EXPECT_EQ(settings.Archive->sameBeaconSeconds, c.seconds);
+        EXPECT_EQ(window.statusText.contains(QStringLiteral("SAME_BEACON_SECONDS")), c.named)
+            << window.statusText.toStdString();
+    }
+}
+
 TEST_F(StartupTest, ExampleConfIniConnectsToALocalServerAndShowsTheScreenshotButton) {
     ASSERT_TRUE(QFile::copy(QStringLiteral(ORVENTA_EXAMPLE_CONF_INI),
                             dir_.filePath(QStringLiteral("conf.ini"))));

@@ -114,7 +114,8 @@ QMap<QString, int> Archived(const QString& path) {
         db.setDatabaseName(path);
         EXPECT_TRUE(db.open());
         QSqlQuery query(db);
-        EXPECT_TRUE(query.exec(QStringLiteral("SELECT rx_time, hex(frame), station, source FROM frames")));
+        EXPECT_TRUE(query.exec(QStringLiteral("SELECT r.rx_time, hex(f.frame), r.station, r.source FROM "
+                                              "receptions r JOIN frames f ON f.id = r.frame_id")));
         while (query.next()) {
             counts[query.value(0).toString() + u' ' + query.value(1).toString()] += 1;
             // Live frames, with the station that received them.

@@ -42,7 +42,7 @@ class Form1Archive : public Form1Test {
 
     QString Status() { return Find<QLineEdit>("Text4")->text(); }
 
-    // (source, station) of every archived frame, in time order.
+    // (source, station) of every archived reception, in time order.
     QStringList ArchivedFrames() {
         QStringList rows;
         {
@@ -50,8 +50,8 @@ class Form1Archive : public Form1Test {
                 QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
             db.setDatabaseName(target.path);
             EXPECT_TRUE(db.open());
-            QSqlQuery query(QStringLiteral("SELECT source, coalesce(station, '-') FROM frames "
-                                           "ORDER BY rx_time"),
+            QSqlQuery query(QStringLiteral("SELECT source, CASE station WHEN '' THEN '-' ELSE "
+                                           "station END FROM receptions ORDER BY rx_time"),
                             db);
             while (query.next()) {
                 rows << query.value(0).toString() + u' ' + query.value(1).toString();
