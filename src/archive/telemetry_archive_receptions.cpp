@@ -90,17 +90,18 @@ bool TelemetryArchive::StepToReceptions() {
               QStringLiteral(", station TEXT NOT NULL DEFAULT '', source TEXT NOT NULL CHECK "
                              "(source IN ('live', 'kiss', 'satnogs')), digest ") +
               Type("INTEGER", "BIGINT") +
-              QStringLiteral(" NOT NULL, UNIQUE (digest, rx_time, station))")) ||
+              QStringLiteral(" NOT NULL, UNIQUE (rx_time, digest, station))")) ||
         !Exec(QStringLiteral("INSERT INTO receptions (frame_id, rx_time, station, source, digest) "
                              "SELECT id, rx_time, coalesce(station, ''), source, digest "
                              "FROM frames")) ||
         !Exec(QStringLiteral("CREATE INDEX receptions_frame ON receptions (frame_id)")) ||
-        !Exec(QStringLiteral("CREATE INDEX receptions_rx_time ON receptions (rx_time)")) ||
         !JoinSameBeacons()) {
         return false;
     }
     // The frames keep their first time, digest and bytes; the unique key
-    // that held every frame's bytes a second time goes.
+    // that held every frame's bytes a second time goes. Receptions are
+    // found by their time (the unique key begins with it), a beacon's
+    // receptions by its frame.
     if (postgres_) {
         if (!Exec(QStringLiteral("ALTER TABLE frames DROP CONSTRAINT frames_rx_time_frame_key, "
                                  "DROP COLUMN station, DROP COLUMN source, "
@@ -116,8 +117,7 @@ bool TelemetryArchive::StepToReceptions() {
         return false;
     }
     // Who heard each beacon, and when.
-    if (!Exec(QStringLiteral("CREATE INDEX frames_digest ON frames (digest, rx_time)")) ||
-        !Exec(BeaconView()) ||
+    if (!Exec(BeaconView()) ||
         !Exec(QStringLiteral("CREATE VIEW beacon_receptions AS SELECT b.frame_id AS beacon, "
                              "b.rx_time AS beacon_time, nullif(r.station, '') AS station, "
                              "r.source, r.rx_time AS time FROM receptions r JOIN beacons b "
