@@ -61,9 +61,9 @@ void ArchiveFeed::Take(QByteArrayView frame, const QString& rxTime, const QStrin
         ArchiveFrame{frame.toByteArray(), time->text, time->wholeSecond, source, station});
 }
 
-void ArchiveFeed::TapImports(RecordStore& store) {
-    store.DataFrameTap = [this](QByteArrayView frame, const QString& rxTime,
-                                RecordStore::FrameOrigin origin) {
+void ArchiveFeed::TapImports(RecordStore& store, const QString& station) {
+    store.DataFrameTap = [this, station](QByteArrayView frame, const QString& rxTime,
+                                         RecordStore::FrameOrigin origin) {
         if (packedSink_ && packed_.ends.isEmpty()) {
             // Room for a whole batch of beacons at once: growing would copy
             // it again and again.
@@ -72,10 +72,11 @@ void ArchiveFeed::TapImports(RecordStore& store) {
             packed_.times.reserve(kBatch);
             packed_.sources.reserve(kBatch);
         }
-        // Imported frames keep no station: a file does not say whose it is.
+        // A file does not say whose it is: unknown unless the caller knows.
         static const QString satnogs = QStringLiteral("satnogs");
         static const QString kiss = QStringLiteral("kiss");
-        Take(frame, rxTime, origin == RecordStore::FrameOrigin::SatnogsExport ? satnogs : kiss, {});
+        Take(frame, rxTime, origin == RecordStore::FrameOrigin::SatnogsExport ? satnogs : kiss,
+             station);
         if (Pending() >= kBatch) {
             Flush();
         }

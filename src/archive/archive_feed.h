@@ -46,7 +46,9 @@ class ArchiveFeed {
     explicit ArchiveFeed(PackedSink sink, QString station = {});
 
     // Takes the store's tap: every frame of every file import from now on.
-    void TapImports(RecordStore& store);
+    // The frames of files come as the receptions of station (unknown when
+    // empty; the packed feed keeps no station for them).
+    void TapImports(RecordStore& store, const QString& station = {});
     // A frame of the TCP client, handed on at once.
     void AddLive(const QByteArray& frame, const QString& rxTime);
     // Hands on what an import left in the batch; at the end of each import.

@@ -8,7 +8,8 @@
 namespace orventa {
 
 ArchiveImportResult ArchiveFiles(TelemetryArchive& archive, const QStringList& paths,
-                                 const std::function<void(int framesRead)>& progress) {
+                                 const std::function<void(int framesRead)>& progress,
+                                 const QString& station) {
     ArchiveImportResult result;
     RecordStore store;
     InMemoryMainWindow window(InMemoryMainWindow::DebugPane::Discard);
@@ -29,7 +30,7 @@ ArchiveImportResult ArchiveFiles(TelemetryArchive& archive, const QStringList& p
             progress(result.read);
         }
     });
-    feed.TapImports(store);
+    feed.TapImports(store, station);
     // The store's records are not needed: every frame passes the tap before
     // the store takes it, also once a file has filled the store.
     for (const QString& path : paths) {

@@ -22,9 +22,11 @@ struct ArchiveImportResult {
 // Reads KISS logs and SatNOGS exports (".csv") as the imports read them and
 // puts every data frame they hold, with its reception time, into the
 // archive, in batches of kArchiveBatch frames, one transaction each.
-// progress is called with the number of frames read after each batch.
+// progress is called with the number of frames read after each batch. The
+// receptions are those of station, unknown when it is empty.
 inline constexpr int kArchiveBatch = ArchiveFeed::kBatch;
 ArchiveImportResult ArchiveFiles(TelemetryArchive& archive, const QStringList& paths,
-                                 const std::function<void(int framesRead)>& progress = {});
+                                 const std::function<void(int framesRead)>& progress = {},
+                                 const QString& station = {});
 
 }  // namespace orventa

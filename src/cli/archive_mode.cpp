@@ -39,9 +39,9 @@ int RunArchiveMode(const CliOptions& options) {
                 file = QStringLiteral("/dev/stdin");
             }
         }
-        const ArchiveImportResult result = ArchiveFiles(archive, files, [](int read) {
-            PrintError(QStringLiteral("%1 frames read").arg(read));
-        });
+        const ArchiveImportResult result = ArchiveFiles(
+            archive, files, [](int read) { PrintError(QStringLiteral("%1 frames read").arg(read)); },
+            options.station);
         for (const auto& failure : result.failures) {
             PrintError(QStringLiteral("cannot read %1: %2").arg(failure.path, failure.reason));
         }

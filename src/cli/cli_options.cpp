@@ -175,8 +175,14 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
                        "password from ~/.pgpass or PGPASSWORD). Default: ARCHIVE of conf.ini "
                        "(see --config), else ~/.local/share/orventa-telemetry/archive.sqlite."),
         QStringLiteral("FILE|URL"));
+    const QCommandLineOption station(
+        QStringLiteral("station"),
+        QStringLiteral("With --archive FILE...: the station that received the frames of the "
+                       "files (a SatNOGS export of another station's passes, say), kept with "
+                       "each reception. Default: unknown."),
+        QStringLiteral("NAME"));
     parser.addOptions({help, version, display, tlm, output, live, logDir, logLimit, duration,
-                       forward, retryRejected, config, archive, from, to, db});
+                       forward, retryRejected, config, archive, from, to, db, station});
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("KISS log files (.kss) or SatNOGS exports (.csv); "
                                                 "- reads a KISS log from standard input."),
@@ -217,6 +223,10 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
     }
     options.archive = parser.isSet(archive);
     options.database = parser.value(db);
+    options.station = parser.value(station).trimmed();
+    if (parser.isSet(station) && (!options.archive || parser.isSet(live))) {
+        return Usage(parser, QStringLiteral("--station goes with --archive FILE..."));
+    }
     const bool range = parser.isSet(from) || parser.isSet(to);
     if (range) {
         const auto first = parser.isSet(from) ? RangeStart(parser.value(from))

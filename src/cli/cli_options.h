@@ -26,6 +26,7 @@ struct CliOptions {
     QString rangeFrom;               // archive range: first millisecond ("YYYY-MM-DD HH:MM:SS.mmm")
     QString rangeTo;                 // archive range: last millisecond; both empty for no range
     QString database;                // the archive (--db); empty for conf.ini's or the default
+    QString station;                 // the station of archived files' frames (--station)
 
     // Whether orventa-decode-archive serves these options.
     bool UsesArchive() const { return (archive && liveHost.isEmpty()) || !rangeFrom.isEmpty(); }

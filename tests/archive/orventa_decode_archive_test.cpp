@@ -93,6 +93,31 @@ TEST(OrventaDecodeArchiveTest, SecondRunAddsNothing) {
     }
 }
 
+// The same passes heard by two stations: the second station's export adds
+// its receptions, not beacons, and once only. An export of an unknown
+// station in the seconds of known receptions is taken for them.
+TEST(OrventaDecodeArchiveTest, AnotherStationsExportAddsReceptionsNotBeacons) {
+    QTemporaryDir dir;
+    const QStringList archive = Db(dir) + QStringList{QStringLiteral("--archive")};
+    const QStringList asDk = {QStringLiteral("--station"), QStringLiteral("DK0XYZ")};
+    const QStringList asOk = {QStringLiteral("--station"), QStringLiteral("OK2ABC")};
+    EXPECT_EQ(Decode(archive + asDk + QStringList{kSampleLog}).err,
+              "orventa-decode: 288 frames read, 288 new\n");
+    EXPECT_EQ(Decode(archive + asOk + QStringList{kSampleExport}).err,
+              "orventa-decode: 288 frames read, 288 new\n");
+    EXPECT_EQ(Decode(archive + asOk + QStringList{kSampleExport}).err,
+              "orventa-decode: 288 frames read, 0 new\n");
+    EXPECT_EQ(Decode(archive + QStringList{kSampleExport}).err,
+              "orventa-decode: 288 frames read, 0 new\n");
+    // Each beacon once: the range holds the day's 288 rows.
+    const DecodeRun day = Decode(Db(dir) + QStringList{QStringLiteral("--from"),
+                                                       QStringLiteral("2026-06-21"),
+                                                       QStringLiteral("--to"),
+                                                       QStringLiteral("2026-06-21")});
+    EXPECT_EQ(day.exitCode, 0) << day.err.toStdString();
+    EXPECT_EQ(Lines(day.out).size(), 289);
+}
+
 struct UsageCase {
     const char* name;
     QStringList args;
@@ -107,6 +132,10 @@ TEST(OrventaDecodeArchiveTest, MisusedOptionsAreUsageErrors) {
         {"archive with --tlm",
          {QStringLiteral("--archive"), QStringLiteral("--tlm"), QStringLiteral("1"), kSampleLog}},
         {"db alone", {QStringLiteral("--db"), QStringLiteral("x.sqlite"), kSampleLog}},
+        {"station without archive", {QStringLiteral("--station"), QStringLiteral("OK2ABC"), kSampleLog}},
+        {"station with a range",
+         {QStringLiteral("--station"), QStringLiteral("OK2ABC"), QStringLiteral("--from"),
+          QStringLiteral("2026-06-21")}},
     };
     for (const UsageCase& c : cases) {
         SCOPED_TRACE(c.name);
