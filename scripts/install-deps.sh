@@ -1,16 +1,26 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need.
-# Quiet when everything is present; names what failed otherwise.
+# Installs the Debian packages that are missing. Quiet when everything is
+# present; names what failed otherwise.
+#   scripts/install-deps.sh run    what building and running the programs needs
+#   scripts/install-deps.sh        that and what the tests, the benchmarks, the
+#                                  sanitizers, the fuzzers and the package need
 set -u
 
+# Building and running the programs.
 packages=(
   cmake ninja-build g++ pkg-config
-  qt6-base-dev qt6-svg-dev libqcustomplot-dev libqt6sql6-sqlite libqt6sql6-psql postgresql
-  libgtest-dev libgmock-dev libbenchmark-dev libfmt-dev
-  tzdata fonts-liberation2 time
-  clang libclang-rt-14-dev
-  help2man man-db dpkg-dev lintian desktop-file-utils appstream shared-mime-info
+  qt6-base-dev qt6-svg-dev libqcustomplot-dev libqt6sql6-sqlite libqt6sql6-psql
+  libfmt-dev tzdata fonts-liberation2 help2man
 )
+if [[ "${1:-all}" != run ]]; then
+  # The tests (a PostgreSQL server of their own), benchmarks, sanitizers and
+  # fuzzers, the manual pages' checks and the package's.
+  packages+=(
+    postgresql libgtest-dev libgmock-dev libbenchmark-dev time
+    clang libclang-rt-14-dev
+    man-db dpkg-dev lintian desktop-file-utils appstream shared-mime-info
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -19,7 +29,6 @@ for p in "${packages[@]}"; do
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
-echo "Installing missing packages: ${missing[*]}"
 if [[ $(id -u) -eq 0 ]]; then
   sudo=()
 elif command -v sudo >/dev/null 2>&1; then
@@ -28,6 +37,7 @@ else
   echo "error: packages missing (${missing[*]}) and neither root nor sudo is available" >&2
   exit 1
 fi
+echo "Installing missing packages: ${missing[*]}" >&2
 
 log=$(mktemp)
 if ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq >"$log" 2>&1; then

@@ -57,7 +57,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr,
                      "orventa-telemetry: no display found (neither DISPLAY nor WAYLAND_DISPLAY "
                      "is set).\nStart it from a desktop session, or with a virtual display: "
-                     "xvfb-run ./run.sh\nFor decoding without a window use orventa-decode "
+                     "xvfb-run orventa-telemetry\nFor decoding without a window use orventa-decode "
                      "(see orventa-decode --help).\n");
         return 1;
     }

@@ -147,10 +147,9 @@ void RunStartup(const StartupPlaces& places, Settings& settings, MainWindowEleme
     if (settings.ImageFolder == programImageFolder && !places.picturesFolder.isEmpty() &&
         (IsInstalledTree(places.programFolder) || !QFileInfo(places.programFolder).isWritable())) {
         settings.ImageFolder = WithSeparator(places.picturesFolder);
+        // A new user may have no pictures folder yet: the first screenshot
+        // makes it (starting, or --paths, makes nothing).
         status << QStringLiteral("screenshots go to ") + settings.ImageFolder;
-        // A new user may have no pictures folder yet; should it fail, the
-        // screenshot says why.
-        QDir().mkpath(places.picturesFolder);
     }
     window.ShowStatus(status.join(QStringLiteral("; ")));
 }

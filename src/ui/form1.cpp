@@ -416,8 +416,14 @@ void Form1::RunImport(const ImportCommand& command) {
 }
 
 QList<FileFailure> Form1::ImportFilesAtStart(const QStringList& paths) {
+    // What the start said (which conf.ini was read) stays beside what the
+    // import says.
+    const QString started = text4_->text();
     QList<FileFailure> failures = ImportNamedFiles(store_, *this, paths, true);
     FlushArchiveFeed();
+    if (!started.isEmpty() && text4_->text() != started) {
+        ShowStatus(text4_->text() + QStringLiteral("; ") + started);
+    }
     return failures;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/screenshot.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QImageWriter>
@@ -33,6 +34,11 @@ QString SaveScreenshotBitmap(const QImage& picture, const QString& path) {
     QImageWriter writer(&buffer, "BMP");
     if (!writer.write(picture)) {
         return writer.errorString();
+    }
+    // A new user's pictures folder comes with the first screenshot.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        return QStringLiteral("the folder %1 cannot be made").arg(folder);
     }
     return SaveFileContent(path, bitmap);
 }

@@ -233,8 +233,8 @@ TEST_F(StartupTest, ScreenshotsGoToThePicturesWhenTheProgramFolderCannotBeWritte
         EXPECT_EQ(window.statusText.contains(QStringLiteral("screenshots go to ") + pictures + u'/'),
                   c.said)
             << window.statusText.toStdString();
-        // A new user's pictures folder is made when the screenshots go there.
-        EXPECT_EQ(QFileInfo(pictures).isDir(), c.said);
+        // Starting makes no folder: the first screenshot makes it.
+        EXPECT_FALSE(QFileInfo::exists(pictures));
     }
 }
 

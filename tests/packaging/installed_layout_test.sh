@@ -91,6 +91,12 @@ grep -q -x -F "daily log: $home/.local/share/orventa-telemetry" <<<"$paths" ||
   fail "the window's daily log does not go to the user's data folder: $paths"
 grep -q -x -F "archive: the SQLite file $home/.local/share/orventa-telemetry/archive.sqlite" \
   <<<"$paths" || fail "the window's archive is not in the user's data folder: $paths"
+# --paths only reports: it makes no folder.
+[[ ! -e "$home/Pictures" ]] || fail "orventa-telemetry --paths made $home/Pictures"
+# Without a display the installed window says how to start it, by its name.
+nodisplay=$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" "$root$bindir/orventa-telemetry" 2>&1)
+[[ "$nodisplay" == *"xvfb-run orventa-telemetry"* && "$nodisplay" != *"run.sh"* ]] ||
+  fail "the window without a display says: $nodisplay"
 # A user's own conf.ini comes before the system's.
 mkdir -p "$home/.config/orventa-telemetry"
 printf 'TCP_SERVER=mine\r\n' >"$home/.config/orventa-telemetry/conf.ini"

@@ -128,6 +128,19 @@ TEST_F(Form1Commands, UnreadableFilesAreNamedWithTheirReason) {
     EXPECT_TRUE(Counter().isEmpty());  // no record, so no record number
 }
 
+// A file given at start (a double-click on a .kss): what its import says
+// comes first, and which conf.ini was read stays behind it.
+TEST_F(Form1Commands, FilesAtStartKeepTheSettingsStatus) {
+    const QString input = testing::WriteFile(dir, QStringLiteral("2021-02-03_orventa.kss"),
+                                             testing::SimulatedLog(3));
+    window.ShowStatus(QStringLiteral("Settings read from /etc/xdg/orventa-telemetry/conf.ini"));
+    ASSERT_TRUE(window.ImportFilesAtStart({input}).isEmpty());
+    EXPECT_TRUE(Status().endsWith(
+        QStringLiteral("; Settings read from /etc/xdg/orventa-telemetry/conf.ini")))
+        << Status().toStdString();
+    EXPECT_FALSE(Status().startsWith(QStringLiteral("Settings read from")));
+}
+
 TEST_F(Form1Commands, WriteCsvFileSavesWhatOrventaDecodePrints) {
     const QByteArray log = testing::SimulatedLog(30);
     const QString input = testing::WriteFile(dir, QStringLiteral("2021-02-03_orventa.kss"), log);

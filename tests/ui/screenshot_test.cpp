@@ -207,10 +207,21 @@ TEST_F(ScreenshotCommand, MissingConverterIsReportedAndTheBitmapStays) {
     EXPECT_TRUE(ControlsVisible());
 }
 
-TEST_F(ScreenshotCommand, UnsavableFolderEndsTheCommand) {
-    settings.ImageFolder = folder.filePath("missing") + u'/';
+// A folder not there yet (a new user's pictures) is made; one that cannot
+// be made (below a file) ends the command with the reason.
+TEST_F(ScreenshotCommand, MissingFolderIsMadeAndUnsavableFolderEndsTheCommand) {
+    settings.ImageFolder = folder.filePath("new/shots") + u'/';
     Take();
-    const QString path = folder.filePath("missing/it's a $(pass) 1.bmp");
+    EXPECT_TRUE(QFile::exists(folder.filePath("new/shots/it's a $(pass) 1.bmp")));
+    window.statuses.clear();
+    launches.clear();
+
+    QFile blocker(folder.filePath("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    settings.ImageFolder = folder.filePath("blocker/shots") + u'/';
+    Take();
+    const QString path = folder.filePath("blocker/shots/it's a $(pass) 1.bmp");
     ASSERT_EQ(window.statuses.size(), 1);
     // The status names the file and why it could not be saved.
     EXPECT_TRUE(window.statuses[0].startsWith(path + " could not be saved: "))
