@@ -94,7 +94,8 @@ grep -q -x -F "archive: the SQLite file $home/.local/share/orventa-telemetry/arc
 # --paths only reports: it makes no folder.
 [[ ! -e "$home/Pictures" ]] || fail "orventa-telemetry --paths made $home/Pictures"
 # Without a display the installed window says how to start it, by its name.
-nodisplay=$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" "$root$bindir/orventa-telemetry" 2>&1)
+nodisplay=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$home" \
+              timeout 20 "$root$bindir/orventa-telemetry" 2>&1)
 [[ "$nodisplay" == *"xvfb-run orventa-telemetry"* && "$nodisplay" != *"run.sh"* ]] ||
   fail "the window without a display says: $nodisplay"
 # A user's own conf.ini comes before the system's.
