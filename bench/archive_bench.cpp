@@ -14,10 +14,8 @@
 // RangeBeacons for the year with a limit it exceeds (what learning that
 // the hours serve costs).
 //
-// The archive is built once (about half a minute) with
-// TelemetryArchive::AddFrames in batches of 10,000 frames. It is kept in
-// $ORVENTA_BENCH_CACHE when that is set, and reused by later runs; otherwise
-// it goes into a temporary folder removed at the end.
+// The archive is built once (year_archive.h) and kept in $ORVENTA_BENCH_CACHE
+// when that is set.
 
 #include <benchmark/benchmark.h>
 
@@ -36,82 +34,18 @@
 
 #include "archive/telemetry_archive.h"
 #include "support/frames.h"
+#include "year_archive.h"
 
 namespace {
 
-constexpr int kBeacons = 500000;
-constexpr int kSpacingSeconds = 63;  // 500,000 x 63 s = 364.6 days
-constexpr int kBatch = 10000;
+constexpr int kBeacons = orventa::bench::kYearBeacons;
+constexpr int kSpacingSeconds = orventa::bench::kYearSpacingSeconds;
 const QString kYearStart = QStringLiteral("2025-01-01 00:00:00.000");
 const QString kYearEnd = QStringLiteral("2025-12-31 23:59:59.999");
 
-QString RxTime(int i) {
-    return QDateTime(QDate(2025, 1, 1), QTime(0, 0), QTimeZone::utc())
-        .addSecs(static_cast<qint64>(kSpacingSeconds) * i)
-        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-}
-
-// Builds the archive under a ".part" name and renames it when complete, so
-// that an interrupted build is never taken for a finished one.
-bool BuildArchive(const QString& path) {
-    const QString part = path + QStringLiteral(".part");
-    QFile::remove(part);
-    QFile::remove(part + QStringLiteral("-journal"));
-    QElapsedTimer clock;
-    clock.start();
-    {
-        orventa::TelemetryArchive archive;
-        if (const QString reason = archive.Open(part); !reason.isEmpty()) {
-            std::fprintf(stderr, "cannot create %s: %s\n", qPrintable(part), qPrintable(reason));
-            return false;
-        }
-        QList<orventa::ArchiveFrame> batch;
-        for (int i = 0; i < kBeacons; ++i) {
-            // The simulated beacon's counters rise and its analogue values
-            // drift with i, so that every row differs.
-            orventa::ArchiveFrame frame;
-            frame.bytes = orventa::testing::ToBytes(orventa::testing::SimulatedBeacon(i));
-            frame.rxTime = RxTime(i);
-            frame.source = QStringLiteral("live");
-            frame.station = QStringLiteral("bench");
-            batch.append(frame);
-            if (batch.size() == kBatch || i == kBeacons - 1) {
-                if (archive.AddFrames(batch) != batch.size()) {
-                    std::fprintf(stderr, "cannot write %s: %s\n", qPrintable(part),
-                                 qPrintable(archive.Error()));
-                    return false;
-                }
-                batch.clear();
-            }
-        }
-    }
-    if (!QFile::rename(part, path)) {
-        std::fprintf(stderr, "cannot rename %s\n", qPrintable(part));
-        return false;
-    }
-    std::fprintf(stderr, "built %s: %d beacons in %.1f s, %.0f MB\n", qPrintable(path), kBeacons,
-                 clock.elapsed() / 1e3, QFile(path).size() / 1e6);
-    return true;
-}
-
-// The archive's path, built when not there yet; empty when it cannot be.
 QString ArchivePath() {
-    static std::unique_ptr<QTemporaryDir> temporary;
-    QString folder = qEnvironmentVariable("ORVENTA_BENCH_CACHE");
-    if (folder.isEmpty()) {
-        temporary = std::make_unique<QTemporaryDir>();
-        folder = temporary->path();
-    }
-    const QString path = folder + QStringLiteral("/archive-year-500000.sqlite");
-    if (QFile::exists(path)) {
-        orventa::TelemetryArchive archive;  // of this program's schema version?
-        if (archive.Open(path, false).isEmpty()) {
-            std::fprintf(stderr, "using %s\n", qPrintable(path));
-            return path;
-        }
-        QFile::remove(path);
-    }
-    return BuildArchive(path) ? path : QString();
+    return orventa::bench::YearArchivePath(QStringLiteral("archive-year-500000.sqlite"),
+                                           {{QStringLiteral("bench"), 0}});
 }
 
 enum class Connection { Default, Mapped };

@@ -19,6 +19,7 @@
 #include "decoding/record_store.h"
 #include "ui/channel_chart_view.h"
 #include "ui/chart_window.h"
+#include "year_archive.h"
 #include <qcustomplot.h>
 #include <QDateTime>
 #include <QFile>
@@ -130,11 +131,11 @@ void BM_ChartWindowOpen(benchmark::State& state) {
     }
 }
 
-// The year archive of orventa_archive_bench, when it was built.
+// The year archive of orventa_archive_bench (built when not there yet).
 std::optional<orventa::ArchiveTarget> YearArchive() {
-    const QString path = qEnvironmentVariable("ORVENTA_BENCH_CACHE") +
-                         QStringLiteral("/archive-year-500000.sqlite");
-    if (qEnvironmentVariableIsEmpty("ORVENTA_BENCH_CACHE") || !QFile::exists(path)) {
+    const QString path = orventa::bench::YearArchivePath(
+        QStringLiteral("archive-year-500000.sqlite"), {{QStringLiteral("bench"), 0}});
+    if (path.isEmpty()) {
         return std::nullopt;
     }
     orventa::ArchiveTarget target;
@@ -145,7 +146,7 @@ std::optional<orventa::ArchiveTarget> YearArchive() {
 void ArchiveYear(benchmark::State& state, std::initializer_list<int> channels) {
     const auto target = YearArchive();
     if (!target) {
-        state.SkipWithError("run orventa_archive_bench with ORVENTA_BENCH_CACHE set first");
+        state.SkipWithError("the year archive cannot be built");
         return;
     }
     const orventa::RecordStore store;

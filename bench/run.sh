@@ -97,3 +97,10 @@ echo "== the chart window on that archive: a year of one channel, and of six, re
   "(goal: one channel under 100 ms)"
 QT_QPA_PLATFORM=offscreen "$bin/orventa_chart_bench" --benchmark_min_time=0.5 \
   --benchmark_filter=Archive
+
+echo
+echo "== the Grafana dashboards (packaging/grafana): every panel's query for a day, three days," \
+  "two weeks and the year of 500,000 beacons heard by two stations, on SQLite and on" \
+  "PostgreSQL (goal: each under 100 ms)"
+# Its archive is built once (about 50 s) into the same cache.
+"$bin/orventa_dashboard_bench"

@@ -17,7 +17,7 @@
 #include "archive/hand_receptions.h"
 #include "archive/telemetry_archive.h"
 #include "decoding/record_store.h"
-#include "support/postgres_test_server.h"
+#include "support/postgres_suite.h"
 
 namespace orventa {
 namespace {
@@ -30,92 +30,28 @@ using testing::kHandHours;
 using testing::kHandHoursWithLate;
 using testing::kLateBeacon;
 using testing::kPanelTemp;
-using testing::PostgresTestServer;
 
 // 2026-06-21 00:00:00.000 and 23:59:59.999 UTC.
 constexpr double kDayStart = 1782000000;
 constexpr double kDayEnd = 1782086399.999;
 
 // One server for the suite; each test works in a database of its own.
-class PostgresArchiveSeriesTest : public ::testing::Test {
+class PostgresArchiveSeriesTest : public testing::PostgresSuite {
   protected:
-    static void SetUpTestSuite() {
-        server_ = new PostgresTestServer;
-        why_ = server_->Start();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override {
-        if (!why_.isEmpty()) {
-            GTEST_SKIP() << "PostgreSQL server cannot be started here: " << why_.toStdString();
-        }
-    }
-
-    // Runs statements in a database through a connection of the test's own;
-    // the first error, or an empty text.
-    static QString Exec(const QString& database, const QStringList& statements) {
-        const QString name = QStringLiteral("series-peek");
-        QString why;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            db.setHostName(server_->SocketFolder());
-            db.setPort(server_->Port());
-            db.setUserName(server_->User());
-            db.setDatabaseName(database);
-            if (!db.open()) {
-                why = db.lastError().text();
-            }
-            for (const QString& statement : statements) {
-                QSqlQuery query(db);
-                if (why.isEmpty() && !query.exec(statement)) {
-                    why = statement.left(60) + QStringLiteral(": ") + query.lastError().text();
-                }
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-        return why;
-    }
-
     // The first value of a statement's first row as text, or "(failed: …)".
     static QString Ask(const QString& database, const QString& statement) {
-        const QString name = QStringLiteral("series-ask");
-        QString value;
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            db.setHostName(server_->SocketFolder());
-            db.setPort(server_->Port());
-            db.setUserName(server_->User());
-            db.setDatabaseName(database);
-            QSqlQuery query(db);
-            if (!db.open() || !query.exec(statement)) {
-                value = QStringLiteral("(failed: %1)").arg(query.lastError().text());
-            } else if (query.next()) {
-                value = query.value(0).toString();
-            }
-            query.finish();
-            db.close();
+        QStringList rows;
+        const QString why = Exec(database, statement, &rows);
+        if (!why.isEmpty()) {
+            return QStringLiteral("(failed: %1)").arg(why);
         }
-        QSqlDatabase::removeDatabase(name);
-        return value;
+        return rows.value(0);
     }
 
     // A new empty database of the name, and the archive's target for it.
-    static ArchiveTarget NewDatabase(const QString& name) {
-        EXPECT_EQ(Exec(QStringLiteral("postgres"),
-                       {QStringLiteral("SET client_min_messages TO warning"),
-                        QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(name),
-                        QStringLiteral("CREATE DATABASE %1").arg(name)}),
-                  QString());
-        ArchiveTarget target;
-        target.kind = ArchiveTarget::Kind::Postgresql;
-        target.host = server_->SocketFolder();
-        target.port = server_->Port();
-        target.user = server_->User();
-        target.database = name;
-        return target;
+    static ArchiveTarget NewTarget(const QString& name) {
+        NewDatabase(name);
+        return TargetOf(name);
     }
 
     static ArchiveHours DayHours(TelemetryArchive& archive) {
@@ -125,14 +61,12 @@ class PostgresArchiveSeriesTest : public ::testing::Test {
         return hours;
     }
 
-    static inline PostgresTestServer* server_ = nullptr;
-    static inline QString why_;
 };
 
 // The hours, the span and the beacons of a range as the SQLite archive's
 // tests have them; a missing value is NaN.
 TEST_F(PostgresArchiveSeriesTest, HandArchiveReadsAsInSqlite) {
-    const ArchiveTarget target = NewDatabase(QStringLiteral("series_hand"));
+    const ArchiveTarget target = NewTarget(QStringLiteral("series_hand"));
     TelemetryArchive archive;
     ASSERT_EQ(archive.Open(target), QString());
     ASSERT_EQ(archive.AddFrames(HandFrames()), 6) << archive.Error().toStdString();
@@ -173,7 +107,7 @@ TEST_F(PostgresArchiveSeriesTest, HandArchiveReadsAsInSqlite) {
 // another station's reception of a beacon 4 ms later kept as a beacon of
 // its own, gets typed times and receptions, and the two are one beacon.
 TEST_F(PostgresArchiveSeriesTest, Version4ReceptionsBecomeOneBeacon) {
-    const ArchiveTarget target = NewDatabase(QStringLiteral("series_v4"));
+    const ArchiveTarget target = NewTarget(QStringLiteral("series_v4"));
     {
         TelemetryArchive archive;
         ASSERT_EQ(archive.Open(target), QString());
@@ -237,7 +171,7 @@ TEST_F(PostgresArchiveSeriesTest, Version4ReceptionsBecomeOneBeacon) {
 // The hand-made receptions as in SQLite: the same beacons, receptions and
 // hours.
 TEST_F(PostgresArchiveSeriesTest, ReceptionsOfOneBeaconCountOnce) {
-    const ArchiveTarget target = NewDatabase(QStringLiteral("series_receptions"));
+    const ArchiveTarget target = NewTarget(QStringLiteral("series_receptions"));
     TelemetryArchive archive;
     ASSERT_EQ(archive.Open(target), QString());
     ASSERT_EQ(archive.AddFrames(HandFrames()), 6);

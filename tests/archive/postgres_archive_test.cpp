@@ -37,7 +37,7 @@
 #include "config/csv_export.h"
 #include "decoding/in_memory_main_window.h"
 #include "support/frames.h"
-#include "support/postgres_test_server.h"
+#include "support/postgres_suite.h"
 #include "support/qt_printers.h"
 
 namespace orventa {
@@ -206,58 +206,18 @@ struct WriterSignals {
 };
 
 // One server for the whole suite; each test works in a database of its own.
-class PostgresArchiveTest : public ::testing::Test {
+class PostgresArchiveTest : public testing::PostgresSuite {
   protected:
-    static void SetUpTestSuite() {
-        server_ = new PostgresTestServer;
-        why_ = server_->Start();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override {
-        if (!why_.isEmpty()) {
-            GTEST_SKIP() << "PostgreSQL server cannot be started here: " << why_.toStdString();
-        }
-    }
-
     static PostgresTestServer& Server() { return *server_; }
 
-    // The server's URL for the database name.
-    static QString UrlOf(const QString& name) {
-        QString url = server_->Url();
-        url.replace(QStringLiteral("/archive?"), QLatin1Char('/') + name + QLatin1Char('?'));
-        return url;
-    }
-
     // Drops the database name if it is there and creates it empty; the
-    // archive's target for it.
-    static ArchiveTarget NewDatabase(const QString& name) {
-        // Left by an earlier run of the suite on the same server
-        // (--gtest_repeat).
-        if (Value(QStringLiteral("postgres"),
-                  QStringLiteral("SELECT count(*) FROM pg_database WHERE datname = '%1'").arg(name))
-                .toInt() > 0) {
-            EXPECT_EQ(Exec(QStringLiteral("postgres"),
-                           QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name)),
-                      QString());
-        }
-        EXPECT_EQ(Exec(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE %1").arg(name)),
-                  QString());
+    // archive's target for it, as read from the URL.
+    static ArchiveTarget NewTarget(const QString& name) {
+        NewDatabase(name);
         const ArchiveSetting setting = ParseArchiveSetting(UrlOf(name), {});
         EXPECT_EQ(setting.problem, QString());
         EXPECT_TRUE(setting.target.has_value());
         return setting.target.value_or(ArchiveTarget{});
-    }
-
-    // Runs a statement in the database through a connection of the test's
-    // own; the error, or an empty text.
-    static QString Exec(const QString& database, const QString& statement) {
-        QString error;
-        Query(
-            database, statement, [&](QSqlQuery&) {}, &error);
-        return error;
     }
 
     // Runs a query and hands each row to `row`.
@@ -266,13 +226,9 @@ class PostgresArchiveTest : public ::testing::Test {
         static std::atomic<int> next{0};
         const QString name = QStringLiteral("peek-%1").arg(next++);
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-            db.setHostName(server_->SocketFolder());
-            db.setPort(server_->Port());
-            db.setUserName(server_->User());
-            db.setDatabaseName(database);
+            QSqlDatabase db = Connect(name, database);
             QString why;
-            if (!db.open()) {
+            if (!db.isOpen()) {
                 why = db.lastError().text();
             } else {
                 QSqlQuery query(db);
@@ -318,8 +274,6 @@ class PostgresArchiveTest : public ::testing::Test {
         return archived;
     }
 
-    static inline PostgresTestServer* server_ = nullptr;
-    static inline QString why_;
 };
 
 // The log archived into PostgreSQL prints, for any range, the bytes the
@@ -332,7 +286,7 @@ TEST_F(PostgresArchiveTest, LogGivesTheSameCsvAsSqliteAndTheProgram) {
     ASSERT_EQ(direct.exitCode, 0) << direct.err.toStdString();
     ASSERT_EQ(Lines(direct.out).size(), kSampleBeacons + 1);
 
-    const ArchiveTarget target = NewDatabase(QStringLiteral("log_csv"));
+    const ArchiveTarget target = NewTarget(QStringLiteral("log_csv"));
     TelemetryArchive postgres;
     ASSERT_EQ(postgres.Open(target), QString());
     EXPECT_EQ(postgres.SchemaVersion(), TelemetryArchive::kSchemaVersion);
@@ -405,7 +359,7 @@ TEST_F(PostgresArchiveTest, OpenFromArchiveLoadsTheRangeAndTheNewest) {
     QTemporaryDir home;
     const ProgramRun direct = RunDecode({kSampleLog}, home.path());
     ASSERT_EQ(direct.exitCode, 0) << direct.err.toStdString();
-    const ArchiveTarget target = NewDatabase(QStringLiteral("open_range"));
+    const ArchiveTarget target = NewTarget(QStringLiteral("open_range"));
     {
         TelemetryArchive archive;
         ASSERT_EQ(archive.Open(target), QString());
@@ -452,7 +406,7 @@ TEST_F(PostgresArchiveTest, OpenFromArchiveLoadsTheRangeAndTheNewest) {
 // frames the other did not: both write into one database at once, and the
 // archive holds every reception exactly once, with no error on the way.
 TEST_F(PostgresArchiveTest, TwoWritersAtOnceKeepEveryReceptionOnce) {
-    const ArchiveTarget target = NewDatabase(QStringLiteral("two_writers"));
+    const ArchiveTarget target = NewTarget(QStringLiteral("two_writers"));
     {
         // The tables exist before the writers start: their race here is
         // over the frames (the schema's race is the next test's).
@@ -521,7 +475,7 @@ TEST_F(PostgresArchiveTest, TwoWritersAtOnceKeepEveryReceptionOnce) {
 TEST_F(PostgresArchiveTest, TwoOpensOfANewDatabaseBothSucceed) {
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
-        const ArchiveTarget target = NewDatabase(QStringLiteral("schema_race_%1").arg(round));
+        const ArchiveTarget target = NewTarget(QStringLiteral("schema_race_%1").arg(round));
         std::latch go(2);
         QString opened[2];
         int versions[2] = {-1, -1};
@@ -571,7 +525,7 @@ TEST_F(PostgresArchiveTest, ServerStoppedAndStartedAgainLosesAndDoublesNothing) 
     int round = 0;
     for (const StopCase& c : cases) {
         SCOPED_TRACE(c.name);
-        const ArchiveTarget target = NewDatabase(QStringLiteral("outage_%1").arg(round++));
+        const ArchiveTarget target = NewTarget(QStringLiteral("outage_%1").arg(round++));
         QTemporaryDir dir;
         const QString queuePath = dir.filePath(QStringLiteral("queue"));
         ArchiveWriter writer(target, queuePath);
@@ -641,7 +595,7 @@ TEST_F(PostgresArchiveTest, ServerStoppedAndStartedAgainLosesAndDoublesNothing) 
 // of it as it prints the log; a URL with a password is refused without
 // showing the password.
 TEST_F(PostgresArchiveTest, DecoderArchivesIntoAndReadsFromADatabaseUrl) {
-    const ArchiveTarget target = NewDatabase(QStringLiteral("cli"));
+    const ArchiveTarget target = NewTarget(QStringLiteral("cli"));
     const QString url = UrlOf(QStringLiteral("cli"));
     QTemporaryDir home;
 

@@ -29,7 +29,7 @@
 #include "archive/archive_target.h"
 #include "archive/sql_messages.h"
 #include "archive/telemetry_archive.h"
-#include "support/postgres_test_server.h"
+#include "support/postgres_suite.h"
 #include "support/qt_printers.h"
 
 namespace orventa {
@@ -106,72 +106,12 @@ bool WaitFor(const std::function<bool()>& condition, int msecs) {
 }
 
 // A server for the suite; each test works in databases of its own.
-class PostgresConnectionTest : public ::testing::Test {
+class PostgresConnectionTest : public testing::PostgresSuite {
   protected:
-    static void SetUpTestSuite() {
-        server_ = new PostgresTestServer;
-        why_ = server_->Start();
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
-    void SetUp() override {
-        if (!why_.isEmpty()) {
-            GTEST_SKIP() << "PostgreSQL server cannot be started here: " << why_.toStdString();
-        }
-    }
-
     // The URL of a new, empty database of that name.
-    static QString NewDatabase(const QString& name) {
-        // Left by an earlier run on the same server (--gtest_repeat).
-        QStringList found;
-        EXPECT_EQ(
-            Exec(QStringLiteral("postgres"),
-                 QStringLiteral("SELECT datname FROM pg_database WHERE datname = '%1'").arg(name),
-                 &found),
-            QString());
-        if (!found.isEmpty()) {
-            EXPECT_EQ(Exec(QStringLiteral("postgres"),
-                           QStringLiteral("DROP DATABASE %1 WITH (FORCE)").arg(name)),
-                      QString());
-        }
-        EXPECT_EQ(Exec(QStringLiteral("postgres"), QStringLiteral("CREATE DATABASE %1").arg(name)),
-                  QString());
-        QString url = server_->Url();
-        url.replace(QStringLiteral("/archive?"), QLatin1Char('/') + name + QLatin1Char('?'));
-        return url;
-    }
-
-    // A connection of the test's own, open, to the database.
-    static QSqlDatabase Connect(const QString& name, const QString& database) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(server_->SocketFolder());
-        db.setPort(server_->Port());
-        db.setUserName(server_->User());
-        db.setDatabaseName(database);
-        EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
-        return db;
-    }
-
-    // Runs a statement on a connection of the test's own; the error, or an
-    // empty text. Each row's first column goes into rows.
-    static QString Exec(const QString& database, const QString& statement,
-                        QStringList* rows = nullptr) {
-        const QString name = QStringLiteral("peek");
-        QString why;
-        {
-            QSqlDatabase db = Connect(name, database);
-            QSqlQuery query(db);
-            if (!query.exec(statement)) {
-                why = query.lastError().text();
-            }
-            while (rows != nullptr && query.next()) {
-                *rows << query.value(0).toString();
-            }
-        }
-        QSqlDatabase::removeDatabase(name);
-        return why;
+    static QString NewUrl(const QString& name) {
+        NewDatabase(name);
+        return UrlOf(name);
     }
 
     // The application names of the sessions on a database.
@@ -186,8 +126,6 @@ class PostgresConnectionTest : public ::testing::Test {
         return names;
     }
 
-    static inline PostgresTestServer* server_ = nullptr;
-    static inline QString why_;
 };
 
 // The URL's parameters reach libpq and the server: the archive's session
@@ -220,7 +158,7 @@ TEST_F(PostgresConnectionTest, UrlParametersReachTheServer) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString database = QStringLiteral("parameters_%1").arg(round++);
-        const ArchiveSetting setting = ParseArchiveSetting(NewDatabase(database) + c.query, {});
+        const ArchiveSetting setting = ParseArchiveSetting(NewUrl(database) + c.query, {});
         ASSERT_EQ(setting.problem, QString());
         ASSERT_TRUE(setting.target.has_value());
         TelemetryArchive archive;
@@ -328,7 +266,7 @@ TEST_F(PostgresConnectionTest, OutageIsToldInTheProgramsOwnWordsOnly) {
     QFile log(kSampleLog);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QByteArray frames = log.readAll();
-    const QString url = NewDatabase(QStringLiteral("outage"));
+    const QString url = NewUrl(QStringLiteral("outage"));
 
     // The program reads its file from a FIFO: once it has opened it, it has
     // opened the archive too, and it waits for the frames.
