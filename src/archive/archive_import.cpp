@@ -34,7 +34,7 @@ ArchiveImportResult ArchiveFiles(TelemetryArchive& archive, const QStringList& p
     // The store's records are not needed: every frame passes the tap before
     // the store takes it, also once a file has filled the store.
     for (const QString& path : paths) {
-        result.failures += ImportNamedFiles(store, window, {path}, false);
+        result.failures += ImportNamedFiles(store, window, {path}, false, &result.samples);
         if (!result.error.isEmpty()) {
             break;
         }

@@ -16,6 +16,7 @@ struct ArchiveImportResult {
     int added = 0;                // of them new to the archive
     int timeless = 0;             // data frames without a reception time that can be read
     QList<FileFailure> failures;  // files that could not be read
+    QStringList samples;          // files of sample data, whose frames are not archived
     QString error;                // why the archive stopped taking frames
 };
 

@@ -10,6 +10,7 @@
 #include "archive_choice.h"
 #include "archive/telemetry_archive.h"
 #include "console.h"
+#include "sources/sample_data.h"
 
 namespace orventa {
 
@@ -44,6 +45,9 @@ int RunArchiveMode(const CliOptions& options) {
             options.station);
         for (const auto& failure : result.failures) {
             PrintError(QStringLiteral("cannot read %1: %2").arg(failure.path, failure.reason));
+        }
+        for (const QString& sample : result.samples) {
+            PrintError(sample + SampleDataNote());
         }
         if (result.timeless > 0) {
             PrintError(QStringLiteral("%1 frames have no reception time that can be read and are "

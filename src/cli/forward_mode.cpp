@@ -13,6 +13,7 @@
 #include "decoding/in_memory_main_window.h"
 #include "forwarding/sids_request.h"
 #include "sources/named_files_import.h"
+#include "sources/sample_data.h"
 
 namespace orventa {
 
@@ -147,9 +148,13 @@ int RunForwardFiles(const CliOptions& options) {
             path = QStringLiteral("/dev/stdin");
         }
     }
-    const auto failures = ImportNamedFiles(store, window, files, false);
+    QStringList samples;
+    const auto failures = ImportNamedFiles(store, window, files, false, &samples);
     for (const auto& failure : failures) {
         PrintError(QStringLiteral("cannot read %1: %2").arg(failure.path, failure.reason));
+    }
+    for (const QString& sample : samples) {
+        PrintError(sample + SampleDataNote());
     }
     if (timeless > 0) {
         PrintError(QStringLiteral("%1 frames have no reception time that can be read and are not "

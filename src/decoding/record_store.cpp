@@ -45,6 +45,7 @@ RecordStore::RecordStore() : Records(kRecordCapacity), DisplayLocale(DefaultDisp
 void RecordStore::Reset() {
     RecordCount = 0;
     StoreFullReported = false;
+    CurrentFileIsSample = false;
 }
 
 }  // namespace orventa

@@ -87,6 +87,10 @@ class RecordStore {
     // The user's locale, whose decimal mark the two-decimal display texts take.
     QLocale DisplayLocale;
 
+    // Whether the file being read (or read last) is the program's sample
+    // data, whose frames are never handed to DataFrameTap.
+    bool CurrentFileIsSample = false;
+
     // Handed every data frame a file import reads (a KISS log, a SatNOGS
     // export): its bytes without KISS framing and command byte, its
     // reception time text and where it was read. Set by whoever shares the

@@ -8,6 +8,7 @@
 #include "decoding/main_window_elements.h"
 #include "decoding/record_view.h"
 #include "kiss_file_import.h"
+#include "sample_data.h"
 
 namespace orventa {
 
@@ -51,7 +52,11 @@ QList<FileFailure> ImportFiles(RecordStore& store, MainWindowElements& window,
         if (pump == PumpEvents::BeforeEachFile) {
             window.ProcessPendingEvents();
         }
+        store.CurrentFileIsSample = false;
         const FileOutcome outcome = action(store, window, path, chosenByThisCommand);
+        if (store.CurrentFileIsSample) {
+            window.ShowStatus(path + SampleDataNote());
+        }
         if (!outcome.failure.isEmpty()) {
             const QString what = outcome.failureText.isEmpty()
                                      ? QStringLiteral(" could not be read: ") + outcome.failure

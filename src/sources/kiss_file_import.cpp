@@ -8,12 +8,15 @@
 #include "file_bytes.h"
 #include "import_command.h"
 #include "kiss_framing.h"
+#include "sample_data.h"
 
 namespace orventa {
 
 void DecodeKissStream(RecordStore& store, MainWindowElements& window, const QByteArray& content) {
     // Piece by piece, without a list of them: memory follows the frames.
     QByteArray unescaped;
+    store.CurrentFileIsSample = IsSampleKissLog(content);
+    const bool tap = store.DataFrameTap && !store.CurrentFileIsSample;
     ForEachKissPiece(content, [&](QByteArrayView piece) {
         // Most frames hold no escape and are read where they lie.
         QByteArrayView frame = piece;
@@ -25,7 +28,7 @@ void DecodeKissStream(RecordStore& store, MainWindowElements& window, const QByt
             TimestampFromKissFrame(store, frame.toByteArray());
             return;
         }
-        if (store.DataFrameTap && frame.size() - 1 > kMaxIgnoredPayload && (frame[0] & 0x0F) == 0) {
+        if (tap && frame.size() - 1 > kMaxIgnoredPayload && (frame[0] & 0x0F) == 0) {
             // a data frame
             store.DataFrameTap(frame.sliced(1), store.CurrentRxTime,
                                RecordStore::FrameOrigin::KissLog);

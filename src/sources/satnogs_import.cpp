@@ -14,6 +14,7 @@
 #include "decoding/number_text.h"
 #include "file_bytes.h"
 #include "import_command.h"
+#include "sample_data.h"
 
 namespace orventa {
 
@@ -124,7 +125,7 @@ void DecodeCsvLine(RecordStore& store, MainWindowElements& window, QByteArrayVie
         frame[static_cast<std::size_t>(k)] =
             PairByte(payload.sliced(at).first(std::min<qsizetype>(2, payload.size() - at)));
     }
-    if (store.DataFrameTap) {
+    if (store.DataFrameTap && !store.CurrentFileIsSample) {
         store.DataFrameTap(QByteArrayView(frame.data(), kBeaconFrameLength), store.CurrentRxTime,
                            RecordStore::FrameOrigin::SatnogsExport);
     }
@@ -171,6 +172,7 @@ void ReadSatnogsCsv(RecordStore& store, MainWindowElements& window, const QByteA
     // An export saved by a spreadsheet may begin with a byte-order mark; the
     // fixed columns of the first line start behind it.
     const QByteArray text = content.startsWith(kUtf8ByteOrderMark) ? content.sliced(3) : content;
+    store.CurrentFileIsSample = IsSampleSatnogsExport(text);
     const QList<QByteArrayView> pieces = SplitAtCrLf(text);
     const qsizetype crLfCount = pieces.size() - 1;
     window.AppendDebugLine(QStringLiteral("records from SatNOGS: ") + QString::number(crLfCount));

@@ -34,8 +34,8 @@ const QString kFixtureV3 = QStringLiteral(ORVENTA_TEST_DATA_DIR "/archive-schema
 // later by DK0XYZ, the export's frame of 23:52:17 heard by DK0XYZ live at
 // 23:52:18.640, and the frame of 00:12:17.424 again a minute later.
 const QString kFixtureV4 = QStringLiteral(ORVENTA_TEST_DATA_DIR "/archive-schema-v4.sql");
-const QString kSampleLog = QStringLiteral(ORVENTA_EXAMPLES_DIR "/orventa-sample.kss");
-const QString kSampleExport = QStringLiteral(ORVENTA_EXAMPLES_DIR "/orventa-sample-satnogs.csv");
+const QString kSampleLog = QStringLiteral(ORVENTA_DAY_DATA_DIR "/station-day.kss");
+const QString kSampleExport = QStringLiteral(ORVENTA_DAY_DATA_DIR "/station-day-satnogs.csv");
 
 // The fixture's frames in time order: seven of the sample's KISS log, then
 // the last two of its SatNOGS export.

@@ -36,8 +36,8 @@
 namespace orventa {
 namespace {
 
-const QString kSampleLog = QStringLiteral(ORVENTA_EXAMPLES_DIR "/orventa-sample.kss");
-const QString kSampleExport = QStringLiteral(ORVENTA_EXAMPLES_DIR "/orventa-sample-satnogs.csv");
+const QString kSampleLog = QStringLiteral(ORVENTA_DAY_DATA_DIR "/station-day.kss");
+const QString kSampleExport = QStringLiteral(ORVENTA_DAY_DATA_DIR "/station-day-satnogs.csv");
 // examples/README.md: both hold the same 288 beacons.
 constexpr int kSampleBeacons = 288;
 

@@ -21,8 +21,8 @@ using testing::Decode;
 using testing::DecodeRun;
 using testing::Lines;
 
-const QString kSampleLog = QStringLiteral(ORVENTA_EXAMPLES_DIR "/orventa-sample.kss");
-const QString kSampleExport = QStringLiteral(ORVENTA_EXAMPLES_DIR "/orventa-sample-satnogs.csv");
+const QString kSampleLog = QStringLiteral(ORVENTA_DAY_DATA_DIR "/station-day.kss");
+const QString kSampleExport = QStringLiteral(ORVENTA_DAY_DATA_DIR "/station-day-satnogs.csv");
 
 QStringList Db(const QTemporaryDir& dir) {
     return {QStringLiteral("--db"), dir.filePath(QStringLiteral("archive.sqlite"))};
@@ -91,6 +91,30 @@ TEST(OrventaDecodeArchiveTest, SecondRunAddsNothing) {
         EXPECT_EQ(again.exitCode, 0) << again.err.toStdString();
         EXPECT_EQ(again.err, "orventa-decode: 288 frames read, 0 new\n");
     }
+}
+
+// The bundled sample holds simulated beacons: archiving it archives nothing
+// and says so, whether alone or among a station's own files, which are
+// archived as ever.
+TEST(OrventaDecodeArchiveTest, TheSampleIsNeverArchived) {
+    const QString sampleLog = QStringLiteral(ORVENTA_EXAMPLES_DIR "/orventa-sample.kss");
+    const QString sampleExport = QStringLiteral(ORVENTA_EXAMPLES_DIR "/orventa-sample-satnogs.csv");
+    QTemporaryDir dir;
+    const DecodeRun samples =
+        Decode(Db(dir) + QStringList{QStringLiteral("--archive"), sampleLog, sampleExport});
+    EXPECT_EQ(samples.exitCode, 0) << samples.err.toStdString();
+    EXPECT_EQ(samples.err,
+              "orventa-decode: " + sampleLog.toUtf8() +
+                  ": sample data (simulated beacons), not archived or shared\n"
+                  "orventa-decode: " +
+                  sampleExport.toUtf8() +
+                  ": sample data (simulated beacons), not archived or shared\n"
+                  "orventa-decode: 0 frames read, 0 new\n");
+
+    const DecodeRun mixed =
+        Decode(Db(dir) + QStringList{QStringLiteral("--archive"), sampleLog, kSampleExport});
+    EXPECT_EQ(mixed.exitCode, 0) << mixed.err.toStdString();
+    EXPECT_EQ(LastLine(mixed.err), "orventa-decode: 288 frames read, 288 new");
 }
 
 // The same passes heard by two stations: the second station's export adds

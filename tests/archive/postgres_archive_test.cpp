@@ -45,8 +45,8 @@ namespace {
 
 using testing::PostgresTestServer;
 
-const QString kSampleLog = QStringLiteral(ORVENTA_EXAMPLES_DIR "/orventa-sample.kss");
-const QString kSampleExport = QStringLiteral(ORVENTA_EXAMPLES_DIR "/orventa-sample-satnogs.csv");
+const QString kSampleLog = QStringLiteral(ORVENTA_DAY_DATA_DIR "/station-day.kss");
+const QString kSampleExport = QStringLiteral(ORVENTA_DAY_DATA_DIR "/station-day-satnogs.csv");
 // examples/README.md: 288 beacons of 2026-06-21, one every 5 minutes.
 constexpr int kSampleBeacons = 288;
 constexpr int kProcessWaitMs = 60000;  // only an upper bound

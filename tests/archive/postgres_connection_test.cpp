@@ -37,7 +37,7 @@ namespace {
 
 using testing::PostgresTestServer;
 
-const QString kSampleLog = QStringLiteral(ORVENTA_EXAMPLES_DIR "/orventa-sample.kss");
+const QString kSampleLog = QStringLiteral(ORVENTA_DAY_DATA_DIR "/station-day.kss");
 constexpr int kWaitMs = 60000;  // only an upper bound
 
 // What this process writes on standard error (descriptor 2, where libpq

@@ -23,7 +23,7 @@
 namespace orventa {
 namespace {
 
-const QString kSampleLog = QStringLiteral(ORVENTA_EXAMPLES_DIR "/orventa-sample.kss");
+const QString kSampleLog = QStringLiteral(ORVENTA_DAY_DATA_DIR "/station-day.kss");
 
 // Answers the dialog as the user would have.
 class FixedRange : public ArchiveRangeDialog {
@@ -115,6 +115,27 @@ TEST_F(Form1Archive, ImportsAndLiveFramesGoInAndADayComesBackWhole) {
     decode.start(QStringLiteral(ORVENTA_DECODE_PATH), {kSampleLog});
     ASSERT_TRUE(decode.waitForFinished(30000));
     EXPECT_EQ(StoreCsv(), decode.readAllStandardOutput());
+}
+
+// The bundled sample (simulated beacons) is shown like any log, but none of
+// its frames reaches the archive, and the status line says why.
+TEST_F(Form1Archive, TheSampleIsShownButNeverArchived) {
+    ArchiveWriter writer(target, dir.filePath(QStringLiteral("queue")));
+    ASSERT_EQ(writer.Start(), QString());
+    window.UseArchive(target, &writer, QStringLiteral("DL1ABC"));
+
+    for (const char* name : {"orventa-sample.kss", "orventa-sample-satnogs.csv"}) {
+        SCOPED_TRACE(name);
+        const QString path = QStringLiteral(ORVENTA_EXAMPLES_DIR "/") + QLatin1String(name);
+        ASSERT_TRUE(window.ImportFilesAtStart({path}).isEmpty());
+        EXPECT_EQ(store.RecordCount, 288);
+        EXPECT_TRUE(Status().startsWith(
+            path + ": sample data (simulated beacons), not archived or shared"))
+            << Status().toStdString();
+    }
+    ASSERT_TRUE(writer.WaitUntilSettled(5000));
+    EXPECT_EQ(writer.Written(), 0);
+    EXPECT_EQ(ArchivedFrames(), QStringList());
 }
 
 // More beacons than the store holds: the newest 10,000, and the status line

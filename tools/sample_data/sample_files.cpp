@@ -1,6 +1,7 @@
 #include "sample_files.h"
 
 #include "sources/kiss_framing.h"
+#include "sources/sample_data.h"
 #include "timeutil/utc_clock.h"
 
 namespace orventa::samples {
@@ -26,7 +27,7 @@ QByteArray KissEscape(QByteArrayView data) {
 }
 
 QByteArray SampleKissLog(const std::vector<SampleBeacon>& beacons) {
-    QByteArray log;
+    QByteArray log = SampleKissMarkRecord();
     for (const SampleBeacon& beacon : beacons) {
         log += KissTimestampRecord(UtcTimestampText(beacon.received));
         log.append(kFend).append(kDataCommand);
@@ -38,7 +39,7 @@ QByteArray SampleKissLog(const std::vector<SampleBeacon>& beacons) {
 }
 
 QByteArray SampleSatnogsExport(const std::vector<SampleBeacon>& beacons) {
-    QByteArray text = QByteArrayLiteral("timestamp|frame") + kCrLf;
+    QByteArray text = QByteArrayLiteral("timestamp|frame|") + kSampleDataMark + kCrLf;
     for (auto it = beacons.rbegin(); it != beacons.rend(); ++it) {
         text += it->received.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toLatin1();
         text += '|';
