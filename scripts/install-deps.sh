@@ -3,22 +3,23 @@
 # present; names what failed otherwise.
 #   scripts/install-deps.sh run    what building and running the programs needs
 #   scripts/install-deps.sh        that and what the tests, the benchmarks, the
-#                                  sanitizers, the fuzzers and the package need
+#                                  sanitizers, the fuzzers and the Debian package
+#                                  (dpkg-buildpackage, debhelper, lintian) need
 set -u
 
 # Building and running the programs.
 packages=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-svg-dev libqcustomplot-dev libqt6sql6-sqlite libqt6sql6-psql
-  libfmt-dev tzdata fonts-liberation2 help2man
+  libfmt-dev libssl-dev tzdata fonts-liberation2 help2man
 )
 if [[ "${1:-all}" != run ]]; then
   # The tests (a PostgreSQL server of their own), benchmarks, sanitizers and
-  # fuzzers, the manual pages' checks and the package's.
+  # fuzzers, the manual pages' checks and the package's (bash completion among them).
   packages+=(
     postgresql libgtest-dev libgmock-dev libbenchmark-dev time
     clang libclang-rt-14-dev
-    man-db dpkg-dev lintian desktop-file-utils appstream shared-mime-info
+    man-db dpkg-dev debhelper lintian desktop-file-utils appstream shared-mime-info bash-completion
   )
 fi
 

@@ -31,8 +31,9 @@ ArchiveImportResult ArchiveFiles(TelemetryArchive& archive, const QStringList& p
         }
     });
     feed.TapImports(store, station);
-    // The store's records are not needed: every frame passes the tap before
-    // the store takes it, also once a file has filled the store.
+    // The store's records are not needed: the archive decodes the beacons
+    // that are new to it.
+    store.TapOnly = true;
     for (const QString& path : paths) {
         result.failures += ImportNamedFiles(store, window, {path}, false, &result.samples);
         if (!result.error.isEmpty()) {

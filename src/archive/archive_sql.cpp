@@ -1,9 +1,12 @@
 #include "archive_sql.h"
 
+#include <openssl/evp.h>
+
 #include <QCryptographicHash>
 #include <QSqlError>
 #include <QtEndian>
 #include <QStringList>
+#include <cstddef>
 
 #include "decoding/record_store.h"
 #include "telemetry_archive.h"
@@ -66,9 +69,46 @@ QString TimeText(const QString& column, bool postgres) {
                     : column;
 }
 
+namespace {
+
+// SHA-256 of OpenSSL, fetched once per thread and its context reused.
+class Sha256 {
+  public:
+    Sha256() : md_(EVP_MD_fetch(nullptr, "SHA256", nullptr)), context_(EVP_MD_CTX_new()) {}
+    ~Sha256() {
+        EVP_MD_CTX_free(context_);
+        EVP_MD_free(md_);
+    }
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    bool Digest(const QByteArray& data, unsigned char (&out)[EVP_MAX_MD_SIZE]) {
+        unsigned int size = 0;
+        return md_ != nullptr && context_ != nullptr &&
+               EVP_DigestInit_ex2(context_, md_, nullptr) == 1 &&
+               EVP_DigestUpdate(context_, data.constData(), static_cast<std::size_t>(data.size())) ==
+                   1 &&
+               EVP_DigestFinal_ex(context_, out, &size) == 1 && size == 32;
+    }
+
+  private:
+    EVP_MD* md_;
+    EVP_MD_CTX* context_;
+};
+
+}  // namespace
+
 qint64 FrameDigest(const QByteArray& frame) {
-    const QByteArray sha = QCryptographicHash::hash(frame, QCryptographicHash::Sha256);
-    return qFromBigEndian<qint64>(sha.constData());
+    // OpenSSL's SHA-256 uses the processor's SHA instructions where there
+    // are any: many times faster than QCryptographicHash's, which took half
+    // the time of archiving a log that is archived already.
+    thread_local Sha256 sha;
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    if (!sha.Digest(frame, digest)) {
+        const QByteArray slow = QCryptographicHash::hash(frame, QCryptographicHash::Sha256);
+        return qFromBigEndian<qint64>(slow.constData());
+    }
+    return qFromBigEndian<qint64>(digest);
 }
 
 }  // namespace orventa

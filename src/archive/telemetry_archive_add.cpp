@@ -118,24 +118,31 @@ int TelemetryArchive::AddFrames(const QList<ArchiveFrame>& batch) {
     QSqlQuery frame(db);
     QSqlQuery reception(db);
     QSqlQuery beacon(db);
-    QString beaconInsert = QStringLiteral("INSERT INTO beacons (frame_id, rx_time, ") +
-                           ChannelColumns() + QStringLiteral(") VALUES (?, ?");
-    for (int ch = 0; ch < kChannelCount; ++ch) {
-        beaconInsert += QStringLiteral(", ?");
-    }
-    beaconInsert += u')';
-    if (!frame.prepare(QStringLiteral("INSERT INTO frames (rx_time, digest, frame) "
-                                      "VALUES (?, ?, ?) RETURNING id"))) {
-        return fail(frame);
-    }
-    if (!reception.prepare(QStringLiteral("INSERT INTO receptions (frame_id, rx_time, station, "
-                                          "source, digest) VALUES (?, ?, ?, ?, ?) "
-                                          "ON CONFLICT DO NOTHING"))) {
-        return fail(reception);
-    }
-    if (!beacon.prepare(beaconInsert)) {
-        return fail(beacon);
-    }
+    // Prepared when the first new reception comes: a batch that is all
+    // archived already (a log opened again) prepares nothing.
+    bool prepared = false;
+    const auto prepare = [&]() -> QSqlQuery* {
+        QString beaconInsert = QStringLiteral("INSERT INTO beacons (frame_id, rx_time, ") +
+                               ChannelColumns() + QStringLiteral(") VALUES (?, ?");
+        for (int ch = 0; ch < kChannelCount; ++ch) {
+            beaconInsert += QStringLiteral(", ?");
+        }
+        beaconInsert += u')';
+        if (!frame.prepare(QStringLiteral("INSERT INTO frames (rx_time, digest, frame) "
+                                          "VALUES (?, ?, ?) RETURNING id"))) {
+            return &frame;
+        }
+        if (!reception.prepare(QStringLiteral("INSERT INTO receptions (frame_id, rx_time, station, "
+                                              "source, digest) VALUES (?, ?, ?, ?, ?) "
+                                              "ON CONFLICT DO NOTHING"))) {
+            return &reception;
+        }
+        if (!beacon.prepare(beaconInsert)) {
+            return &beacon;
+        }
+        prepared = true;
+        return nullptr;
+    };
     int added = 0;
     std::array<double, kChannelCount> values{};
     QSet<QString> hours;  // of the new beacons
@@ -166,6 +173,11 @@ int TelemetryArchive::AddFrames(const QList<ArchiveFrame>& batch) {
         }
         if (heard) {
             continue;
+        }
+        if (!prepared) {
+            if (const QSqlQuery* failed = prepare(); failed != nullptr) {
+                return fail(*failed);
+            }
         }
         const bool newBeacon = frameId < 0;
         if (newBeacon) {
@@ -201,7 +213,7 @@ int TelemetryArchive::AddFrames(const QList<ArchiveFrame>& batch) {
         }
         hours.insert(HourOf(item.rxTime));
     }
-    if (!RefreshHours(hours)) {
+    if (!hours.isEmpty() && !RefreshHours(hours)) {
         db.rollback();
         return -1;
     }
@@ -223,10 +235,16 @@ bool TelemetryArchive::ReadReceptionsAround(const std::vector<Offered>& offered,
     std::sort(times.begin(), times.end());
     QSqlQuery read(QSqlDatabase::database(connection_, false));
     read.setForwardOnly(true);
-    if (!read.prepare(QStringLiteral("SELECT frame_id, digest, ") +
-                      TimeText(QStringLiteral("rx_time"), postgres_) +
-                      QStringLiteral(", station, source FROM receptions WHERE rx_time "
-                                     "BETWEEN ? AND ?"))) {
+    // Times as milliseconds since 1970 and the source as a flag: numbers
+    // cost the driver no texts to convert (a log opened again reads one
+    // reception of every frame).
+    const QString milliseconds =
+        postgres_ ? QStringLiteral("(extract(epoch FROM rx_time) * 1000)::bigint")
+                  : QStringLiteral("CAST(round((julianday(rx_time) - 2440587.5) * 86400000) "
+                                   "AS INTEGER)");
+    if (!read.prepare(QStringLiteral("SELECT frame_id, digest, ") + milliseconds +
+                      QStringLiteral(", station, source = 'satnogs' FROM receptions WHERE "
+                                     "rx_time BETWEEN ? AND ?"))) {
         error_ = SqlErrorReason(read.lastError());
         return false;
     }
@@ -248,15 +266,14 @@ bool TelemetryArchive::ReadReceptionsAround(const std::vector<Offered>& offered,
             return false;
         }
         while (read.next()) {
-            const QString time = read.value(2).toString();
-            const std::optional<qint64> ms = ArchiveTimeMilliseconds(time);
-            if (!ms) {
-                error_ = QStringLiteral("the archive holds a time of another form: %1").arg(time);
+            const QVariant ms = read.value(2);
+            if (ms.isNull()) {
+                error_ = QStringLiteral("the archive holds a reception time of another form");
                 return false;
             }
-            known[read.value(1).toLongLong()].push_back(
-                {read.value(0).toLongLong(), *ms, read.value(3).toString(),
-                 read.value(4).toString() == u"satnogs"});
+            known[read.value(1).toLongLong()].push_back({read.value(0).toLongLong(),
+                                                         ms.toLongLong(), read.value(3).toString(),
+                                                         read.value(4).toBool()});
         }
         if (read.lastError().isValid()) {
             error_ = SqlErrorReason(read.lastError());

@@ -34,6 +34,8 @@ QString HelpText(const QCommandLineParser& parser) {
                "  orventa-decode --tlm 5 2021-02-03_orventa.kss\n"
                "  orventa-decode --live localhost:8001 --log-dir ~/orventa-logs\n"
                "  orventa-decode --live localhost:8001 --forward > live.csv\n"
+               "  orventa-decode --live localhost:8001 --output live.csv\n"
+               "  orventa-decode --service --output ~/orventa-logs/live.csv\n"
                "  orventa-decode --forward 2021-02-03_orventa.kss\n"
                "  orventa-decode --archive 2021-02-03_orventa.kss pass.csv\n"
                "  orventa-decode --from 2021-02-03 --to \"2021-02-04 12:00\" > beacons.csv\n");
@@ -108,16 +110,29 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
         QStringLiteral("Write the TLM report of record N instead of CSV, beside the last input "
                        "file (its extension replaced by .tlm) unless --output is given."),
         QStringLiteral("N"));
-    const QCommandLineOption output(QStringLiteral("output"),
-                                    QStringLiteral("Path of the TLM report; - writes it to "
-                                                   "standard output. Needed when a FILE is -."),
-                                    QStringLiteral("PATH"));
+    const QCommandLineOption output(
+        QStringLiteral("output"),
+        QStringLiteral("With --tlm: path of the TLM report; - writes it to standard output. "
+                       "Needed when a FILE is -. With --live or --service: the file the CSV "
+                       "rows are appended to, each as it is received; it is created (with its "
+                       "folder) when missing and gets the header row only when it is new or "
+                       "empty. Otherwise: the file the CSV of the FILEs goes to instead of "
+                       "standard output, replaced only once all of it is written. -: standard "
+                       "output."),
+        QStringLiteral("PATH"));
     const QCommandLineOption live(
         QStringLiteral("live"),
         QStringLiteral("Receive KISS frames from a TCP server, log them to the daily KISS log "
                        "and print a CSV row per counted record; reconnects when the connection "
                        "drops. An IPv6 address goes in brackets: [::1]:8001."),
         QStringLiteral("HOST:PORT"));
+    const QCommandLineOption service(
+        QStringLiteral("service"),
+        QStringLiteral("Run as the station's logger: live from TCP_SERVER:TCP_PORT of conf.ini "
+                       "(see --config), archived unless ARCHIVE=off, shared when the SIDS_* "
+                       "keys are set, with its LOG_LIMIT_MB and SAME_BEACON_SECONDS. Refused "
+                       "when conf.ini names no server or holds a key that is not valid. Goes "
+                       "with --log-dir, --log-limit-mb, --duration, --output and --db."));
     const QCommandLineOption logDir(
         QStringLiteral("log-dir"),
         QStringLiteral("Folder of the daily KISS logs (live mode), created when missing. "
@@ -181,8 +196,8 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
                        "files (a SatNOGS export of another station's passes, say), kept with "
                        "each reception. Default: unknown."),
         QStringLiteral("NAME"));
-    parser.addOptions({help, version, display, tlm, output, live, logDir, logLimit, duration,
-                       forward, retryRejected, config, archive, from, to, db, station});
+    parser.addOptions({help, version, display, tlm, output, live, service, logDir, logLimit,
+                       duration, forward, retryRejected, config, archive, from, to, db, station});
     parser.addPositionalArgument(QStringLiteral("FILE"),
                                  QStringLiteral("KISS log files (.kss) or SatNOGS exports (.csv); "
                                                 "- reads a KISS log from standard input."),
@@ -209,9 +224,6 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
         options.tlmRecord = record;
     }
     options.output = parser.value(output);
-    if (!options.output.isEmpty() && !options.tlmRecord) {
-        return Usage(parser, QStringLiteral("--output goes with --tlm"));
-    }
     options.forward = parser.isSet(forward);
     options.retryRejected = parser.isSet(retryRejected);
     if (options.retryRejected && (!options.forward || parser.isSet(live))) {
@@ -240,6 +252,20 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
         options.rangeFrom = *first;
         options.rangeTo = *last;
     }
+    options.service = parser.isSet(service);
+    if (options.service && (parser.isSet(live) || !options.files.isEmpty() || options.forward ||
+                            options.archive || range || options.display || options.tlmRecord)) {
+        return Usage(parser, QStringLiteral("--service takes the server, forwarding and archive "
+                                            "from conf.ini: no --live, --forward, --archive, "
+                                            "--from, --to, --display, --tlm and no files"));
+    }
+    // Besides the TLM report, --output takes the CSV of files and of live
+    // mode; the modes that write no CSV have nothing for it.
+    if (!options.output.isEmpty() && !options.tlmRecord && !parser.isSet(live) &&
+        !options.service && (options.forward || options.archive || range)) {
+        return Usage(parser, QStringLiteral("--output goes with --tlm, --live, --service or files "
+                                            "to decode into CSV"));
+    }
     const bool liveArchive = options.archive && parser.isSet(live);
     if (liveArchive && (range || options.display || options.tlmRecord)) {
         return Usage(parser, QStringLiteral("--live --archive takes no --from, --to, --display "
@@ -265,7 +291,7 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
         }
         return options;
     }
-    if (!options.database.isEmpty() && !options.archive) {
+    if (!options.database.isEmpty() && !options.archive && !options.service) {
         return Usage(parser, QStringLiteral("--db goes with --archive, --from or --to"));
     }
     if (parser.isSet(live)) {
@@ -284,7 +310,7 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
             return Usage(parser, QStringLiteral("--display does nothing with --live, which "
                                                 "writes the stored values; it goes with files"));
         }
-    } else {
+    } else if (!options.service) {
         if (options.files.isEmpty() && !options.retryRejected) {
             return Usage(parser, QStringLiteral("no file given"));
         }
@@ -294,7 +320,7 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
                                             : QStringLiteral("when files are decoded"));
         }
     }
-    if (parser.isSet(config) && !options.forward && !options.archive) {
+    if (parser.isSet(config) && !options.forward && !options.archive && !options.service) {
         return Usage(parser, QStringLiteral("--config does nothing without --forward or "
                                             "--archive, which take their keys from it"));
     }
@@ -312,6 +338,7 @@ std::variant<CliOptions, CliUsage> ParseCliOptions(const QStringList& arguments)
                                      .arg(kLargestLogLimitMegabytes));
         }
         options.logLimitMegabytes = megabytes;
+        options.logLimitGiven = true;
     }
     if (parser.isSet(duration)) {
         bool ok = false;

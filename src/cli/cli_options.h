@@ -13,11 +13,12 @@ struct CliOptions {
     QStringList files;
     bool display = false;          // grid texts instead of stored values
     std::optional<int> tlmRecord;  // write the TLM report of this record
-    QString output;                // where the TLM report goes
+    QString output;                // the TLM report, or the CSV (--live: appended); "-": standard output
     QString liveHost;              // live mode: server to connect to
     quint16 livePort = 0;
     QString logDir;                  // live mode: folder of the daily logs
     qint64 logLimitMegabytes = 256;  // live mode: largest day's log; 0 for none
+    bool logLimitGiven = false;      // --log-limit-mb was given
     std::optional<double> duration;  // live mode: seconds to run
     bool forward = false;            // share the frames over SiDS
     bool retryRejected = false;      // --forward: send the rejected frames again
@@ -27,6 +28,8 @@ struct CliOptions {
     QString rangeTo;                 // archive range: last millisecond; both empty for no range
     QString database;                // the archive (--db); empty for conf.ini's or the default
     QString station;                 // the station of archived files' frames (--station)
+    bool service = false;            // --service: live mode as conf.ini sets it up
+    std::optional<double> sameBeaconSeconds;  // --service: SAME_BEACON_SECONDS of conf.ini
 
     // Whether orventa-decode-archive serves these options.
     bool UsesArchive() const { return (archive && liveHost.isEmpty()) || !rangeFrom.isEmpty(); }

@@ -1,5 +1,7 @@
 #include "file_mode.h"
 
+#include <QFileInfo>
+#include <QSaveFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,6 +22,7 @@ namespace orventa {
 namespace {
 
 constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
 
 // Writes bytes to standard output and flushes them; the reason of a
 // failure, empty on success.
@@ -34,6 +37,28 @@ QString WriteToStandardOutput(const QByteArray& bytes) {
 }  // namespace
 
 int RunFileMode(const CliOptions& options) {
+    // --output FILE: the CSV goes into a save file that takes FILE's place
+    // only once all of it is written, so that a failure never leaves half
+    // a CSV there (nor takes the place of an earlier one).
+    const bool csvToFile =
+        !options.tlmRecord && !options.output.isEmpty() && options.output != u'-';
+    QSaveFile saveFile(options.output);
+    if (csvToFile) {
+        const QString target = QFileInfo(options.output).canonicalFilePath();
+        for (const QString& file : options.files) {
+            if (!target.isEmpty() && QFileInfo(file).canonicalFilePath() == target) {
+                PrintError(QStringLiteral("--output %1 is one of the files to decode, and input "
+                                          "files are never changed")
+                               .arg(options.output));
+                return kExitUsage;
+            }
+        }
+        if (!saveFile.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            PrintError(QStringLiteral("cannot write the CSV to %1: %2")
+                           .arg(options.output, saveFile.errorString()));
+            return kExitFailure;
+        }
+    }
     // The rows may be written on the CSV writer's thread, whose errno is its
     // own: the reason of a failed write is kept where it happens.
     int writeError = 0;
@@ -44,13 +69,18 @@ int RunFileMode(const CliOptions& options) {
         writeError = errno;
         return false;
     };
+    const auto toFile = [&saveFile](const std::string& slice) {
+        const auto size = static_cast<qint64>(slice.size());
+        return saveFile.write(slice.data(), size) == size;
+    };
+    const CsvSink sink = csvToFile ? CsvSink(toFile) : CsvSink(toStandardOutput);
     RecordStore store;
     // The CSV of the stored values is written while the files are read.
     const bool streamCsv = !options.tlmRecord && !options.display;
     std::unique_ptr<InMemoryMainWindow> window;
     CsvStreamWindow* stream = nullptr;
     if (streamCsv) {
-        auto streaming = std::make_unique<CsvStreamWindow>(store, toStandardOutput);
+        auto streaming = std::make_unique<CsvStreamWindow>(store, sink);
         stream = streaming.get();
         window = std::move(streaming);
     } else {
@@ -97,8 +127,15 @@ int RunFileMode(const CliOptions& options) {
         PrintError(window->statusText);
         return ok ? 0 : kExitFailure;
     }
-    bool written =
-        stream != nullptr ? stream->Finish() : WriteCsv(store, window.get(), toStandardOutput);
+    bool written = stream != nullptr ? stream->Finish() : WriteCsv(store, window.get(), sink);
+    if (csvToFile) {
+        if (!written || !saveFile.commit()) {
+            PrintError(QStringLiteral("cannot write the CSV to %1: %2")
+                           .arg(options.output, saveFile.errorString()));
+            ok = false;
+        }
+        return ok ? 0 : kExitFailure;
+    }
     if (written && std::fflush(stdout) != 0) {
         writeError = errno;
         written = false;

@@ -24,6 +24,7 @@
 #include "decoding/in_memory_main_window.h"
 #include "delivery/live_delivery.h"
 #include "forward_mode.h"
+#include "live_csv_file.h"
 #include "sources/live_client.h"
 #include "sources/live_reconnect.h"
 
@@ -64,6 +65,19 @@ void QuitAt(const QDeadlineTimer& deadline) {
 }  // namespace
 
 int RunLiveMode(const CliOptions& options) {
+    // The CSV goes to standard output, or is appended to the file of
+    // --output, which is opened first: a run that cannot keep its rows
+    // does not start.
+    const bool csvToFile = !options.output.isEmpty() && options.output != u'-';
+    LiveCsvFile csvFile;
+    if (csvToFile) {
+        if (const QString reason = csvFile.Open(options.output, CsvHeader()); !reason.isEmpty()) {
+            PrintError(
+                QStringLiteral("cannot write the CSV to %1: %2").arg(options.output, reason));
+            return 1;
+        }
+    }
+
     RecordStore store;
     InMemoryMainWindow window(InMemoryMainWindow::DebugPane::Discard);
     window.showsAddressLine = false;  // nobody sees it
@@ -91,9 +105,12 @@ int RunLiveMode(const CliOptions& options) {
     // frames.
     std::unique_ptr<ArchiveWriter> archiveWriter;
     if (options.archive) {
-        const std::optional<ArchiveTarget> target = ChooseArchive(options);
+        std::optional<ArchiveTarget> target = ChooseArchive(options);
         if (!target) {
             return 2;
+        }
+        if (options.sameBeaconSeconds) {
+            target->sameBeaconSeconds = *options.sameBeaconSeconds;
         }
         archiveWriter = std::make_unique<ArchiveWriter>(*target, UserArchiveQueuePath());
         QObject::connect(archiveWriter.get(), &ArchiveWriter::problem, &PrintError);
@@ -129,11 +146,23 @@ int RunLiveMode(const CliOptions& options) {
         }
     });
     int received = 0;
+    // A row the file did not take ends the run, which fails: the rows
+    // after it would be missing from the file.
+    bool csvFailed = false;
     QObject::connect(&client, &LiveKissClient::recordCounted, [&](int n) {
         ++received;
         std::string row;
         AppendCsvValueRow(row, store, n);
-        WriteOut(row);
+        if (!csvToFile) {
+            WriteOut(row);
+        } else if (!csvFailed) {
+            if (const QString reason = csvFile.Append(row); !reason.isEmpty()) {
+                csvFailed = true;
+                PrintError(
+                    QStringLiteral("cannot write the CSV to %1: %2").arg(options.output, reason));
+                QCoreApplication::quit();
+            }
+        }
     });
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
@@ -152,7 +181,11 @@ int RunLiveMode(const CliOptions& options) {
         QuitAt(QDeadlineTimer(std::chrono::milliseconds(ms)));
     }
 
-    WriteOut(CsvHeader());
+    if (csvToFile) {
+        PrintError(QStringLiteral("appending the CSV rows to %1").arg(options.output));
+    } else {
+        WriteOut(CsvHeader());
+    }
     // Said before the first frame: where the log goes when the folder
     // asked for cannot take it.
     if (const QString notice = client.PrepareLogFolder(); !notice.isEmpty()) {
@@ -187,6 +220,9 @@ int RunLiveMode(const CliOptions& options) {
                        .arg(archiveWriter->Written())
                        .arg(archiveWriter->Waiting())
                        .arg(archiveWriter->QueuePath()));
+    }
+    if (csvFailed) {
+        return 1;
     }
     // A run that never reached its server did not do what it was asked.
     if (!reconnector.EverConnected()) {

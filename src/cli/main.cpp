@@ -1,7 +1,7 @@
 // orventa-decode: the headless decoder. Reads KISS logs and SatNOGS exports
 // the way the window's imports do and writes one CSV row per counted record.
-// With --live or --forward it becomes orventa-decode-live, which holds the
-// network: the TCP client and the SiDS forwarding; with --archive, --from or
+// With --live, --service or --forward it becomes orventa-decode-live, which
+// holds the network: the TCP client and the SiDS forwarding; with --archive, --from or
 // --to it becomes orventa-decode-archive, which holds the SQLite archive.
 
 #include <unistd.h>
@@ -48,7 +48,7 @@ int Run(const orventa::CliOptions& options, std::vector<char*> arguments) {
     // Live frames go into the archive with the station's callsign, also
     // when --db names the archive.
     const bool liveArchive = options.archive && !options.liveHost.isEmpty();
-    if ((options.forward || liveArchive ||
+    if ((options.forward || liveArchive || options.service ||
          ((options.archive || !options.rangeFrom.isEmpty()) && options.database.isEmpty())) &&
         options.configFile.isEmpty()) {
         config =
@@ -62,10 +62,11 @@ int Run(const orventa::CliOptions& options, std::vector<char*> arguments) {
         return BecomeHelper(QStringLiteral("orventa-decode-archive"), arguments,
                             QStringLiteral("archive"));
     }
-    if (!options.liveHost.isEmpty() || options.forward) {
+    const bool live = !options.liveHost.isEmpty() || options.service;
+    if (live || options.forward) {
         // The same for the default log folder.
         QByteArray logDir;
-        if (!options.liveHost.isEmpty() && options.logDir.isEmpty()) {
+        if (live && options.logDir.isEmpty()) {
             logDir = QFile::encodeName(
                 orventa::DefaultOutputFolder(programFolder, orventa::UserLogFolder()));
             static char option[] = "--log-dir";

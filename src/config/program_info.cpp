@@ -19,6 +19,17 @@ QString InstalledConfigFile() {
     return QStringLiteral(ORVENTA_SYSTEM_CONF_INI);
 }
 
+QStringList InstalledConfigFiles(const QString& programFolder) {
+    QStringList files;
+    if (!QStringLiteral(ORVENTA_SETTINGS_FROM_BIN).isEmpty() && IsInstalledTree(programFolder)) {
+        files << QDir::cleanPath(programFolder +
+                                 QStringLiteral("/" ORVENTA_SETTINGS_FROM_BIN "/conf.ini"));
+    }
+    files << InstalledConfigFile();
+    files.removeDuplicates();
+    return files;
+}
+
 QString InstalledHelperPath(const QString& name) {
     return QStringLiteral(ORVENTA_LIBEXEC_DIR "/") + name;
 }

@@ -20,6 +20,12 @@ QStringList HelperProgramPlaces(const QString& programFolder, const QString& nam
 // The conf.ini the package installs (/etc/xdg/orventa-telemetry/conf.ini).
 QString InstalledConfigFile();
 
+// The installed conf.ini as the program in programFolder finds it: seen from
+// the program's folder when that is an installed tree whose settings folder
+// lies under the prefix (a tree installed with --prefix DIR), then where
+// the build put it (InstalledConfigFile).
+QStringList InstalledConfigFiles(const QString& programFolder);
+
 // Where the package installs a helper program.
 QString InstalledHelperPath(const QString& name);
 

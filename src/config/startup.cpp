@@ -71,10 +71,12 @@ StartupPlaces UserStartupPlaces(const QString& programFolder) {
          QStandardPaths::standardLocations(QStandardPaths::GenericConfigLocation)) {
         places.furtherConfigFiles << folder + u'/' + kConfigSubfolder + u'/' + kConfigName;
     }
-    // Installed elsewhere than /etc (a /usr/local build), the program still
-    // finds its own.
-    if (!places.furtherConfigFiles.contains(InstalledConfigFile())) {
-        places.furtherConfigFiles << InstalledConfigFile();
+    // Installed elsewhere than /etc (a /usr/local build, or a tree installed
+    // with --prefix DIR), the program still finds its own.
+    for (const QString& file : InstalledConfigFiles(programFolder)) {
+        if (!places.furtherConfigFiles.contains(file)) {
+            places.furtherConfigFiles << file;
+        }
     }
     places.picturesFolder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     places.archiveFile = DefaultArchivePath();

@@ -87,6 +87,11 @@ class RecordStore {
     // The user's locale, whose decimal mark the two-decimal display texts take.
     QLocale DisplayLocale;
 
+    // Set by a reader that wants the frames alone (archiving files): every
+    // data frame still passes DataFrameTap, but no beacon is decoded into
+    // the records.
+    bool TapOnly = false;
+
     // Whether the file being read (or read last) is the program's sample
     // data, whose frames are never handed to DataFrameTap.
     bool CurrentFileIsSample = false;

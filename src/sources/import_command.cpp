@@ -55,7 +55,7 @@ QList<FileFailure> ImportFiles(RecordStore& store, MainWindowElements& window,
         store.CurrentFileIsSample = false;
         const FileOutcome outcome = action(store, window, path, chosenByThisCommand);
         if (store.CurrentFileIsSample) {
-            window.ShowStatus(path + SampleDataNote());
+            window.ShowStatus(SampleDataStatus(path));
         }
         if (!outcome.failure.isEmpty()) {
             const QString what = outcome.failureText.isEmpty()

@@ -37,7 +37,7 @@ void DecodeKissStream(RecordStore& store, MainWindowElements& window, const QByt
         if (window.KeepsDebugLines()) {   // its only reader
             AppendHexDigits(store.CurrentFrameHex, frame.constData() + 1, frame.size() - 1);
         }
-        if (frame.size() == kBeaconFrameLength + 1) {
+        if (frame.size() == kBeaconFrameLength + 1 && !store.TapOnly) {
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(frame.data());
             DecodeBeaconFrame(store, window, std::span(bytes + 1, kBeaconFrameLength));
         }

@@ -37,4 +37,8 @@ QString SampleDataNote() {
     return QStringLiteral(": sample data (simulated beacons), not archived or shared");
 }
 
+QString SampleDataStatus(const QString& path) {
+    return QStringLiteral("Sample data (simulated beacons), not archived or shared: ") + path;
+}
+
 }  // namespace orventa

@@ -24,8 +24,12 @@ bool IsSampleKissLog(QByteArrayView content);
 // Whether a SatNOGS export's first line ends with "|" and the mark.
 bool IsSampleSatnogsExport(QByteArrayView content);
 
-// What the status line and orventa-decode add behind the path of a sample
-// file: ": sample data (simulated beacons), not archived or shared".
+// What orventa-decode adds behind the path of a sample file: ": sample data
+// (simulated beacons), not archived or shared".
 QString SampleDataNote();
+// The status line's text for a sample file, the words first (a long path
+// is shortened in its middle): "Sample data (simulated beacons), not
+// archived or shared: PATH".
+QString SampleDataStatus(const QString& path);
 
 }  // namespace orventa

@@ -129,7 +129,9 @@ void DecodeCsvLine(RecordStore& store, MainWindowElements& window, QByteArrayVie
         store.DataFrameTap(QByteArrayView(frame.data(), kBeaconFrameLength), store.CurrentRxTime,
                            RecordStore::FrameOrigin::SatnogsExport);
     }
-    DecodeBeaconFrame(store, window, frame);
+    if (!store.TapOnly) {
+        DecodeBeaconFrame(store, window, frame);
+    }
 }
 
 bool OwnerMayWrite(const QString& path) {

@@ -2,41 +2,63 @@
 
 #include <QDate>
 #include <QTime>
+#include <algorithm>
 
 namespace orventa {
 
 namespace {
 
-bool AllDigits(QStringView text) {
-    for (QChar c : text) {
+// The number of `count` digits at `at`, or -1 when one is no digit.
+int Digits(QStringView text, qsizetype at, int count) {
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i) {
+        const char16_t c = text[i].unicode();
         if (c < u'0' || c > u'9') {
-            return false;
+            return -1;
         }
+        value = value * 10 + (c - u'0');
     }
-    return true;
+    return value;
 }
 
 // "YYYY-MM-DD" naming a day of the calendar.
 bool IsDate(QStringView text) {
-    return text.size() == 10 && text[4] == u'-' && text[7] == u'-' && AllDigits(text.first(4)) &&
-           AllDigits(text.mid(5, 2)) && AllDigits(text.mid(8, 2)) &&
-           QDate(text.first(4).toInt(), text.mid(5, 2).toInt(), text.mid(8, 2).toInt()).isValid();
+    if (text.size() != 10 || text[4] != u'-' || text[7] != u'-') {
+        return false;
+    }
+    const int year = Digits(text, 0, 4);
+    const int month = Digits(text, 5, 2);
+    const int day = Digits(text, 8, 2);
+    return year >= 0 && month >= 0 && day >= 0 && QDate::isValid(year, month, day);
 }
 
 // "HH:MM:SS" naming a time of day.
 bool IsTimeOfDay(QStringView text) {
-    return text.size() == 8 && text[2] == u':' && text[5] == u':' && AllDigits(text.first(2)) &&
-           AllDigits(text.mid(3, 2)) && AllDigits(text.mid(6, 2)) &&
-           QTime(text.first(2).toInt(), text.mid(3, 2).toInt(), text.mid(6, 2).toInt()).isValid();
+    if (text.size() != 8 || text[2] != u':' || text[5] != u':') {
+        return false;
+    }
+    const int hour = Digits(text, 0, 2);
+    const int minute = Digits(text, 3, 2);
+    const int second = Digits(text, 6, 2);
+    return hour >= 0 && minute >= 0 && second >= 0 && QTime::isValid(hour, minute, second, 0);
 }
 
 // ".mmm"
 bool IsMilliseconds(QStringView text) {
-    return text.size() == 4 && text[0] == u'.' && AllDigits(text.mid(1));
+    return text.size() == 4 && text[0] == u'.' && Digits(text, 1, 3) >= 0;
 }
 
+// "date time.milliseconds", written into one new text (a time is read for
+// every frame an import archives or forwards).
 QString Joined(QStringView date, QStringView time, QStringView milliseconds) {
-    return date.toString() + u' ' + time.toString() + u'.' + milliseconds.toString();
+    QString text(23, Qt::Uninitialized);
+    QChar* out = text.data();
+    std::copy(date.begin(), date.end(), out);
+    out[10] = u' ';
+    std::copy(time.begin(), time.end(), out + 11);
+    out[19] = u'.';
+    std::copy(milliseconds.begin(), milliseconds.end(), out + 20);
+    return text;
 }
 
 }  // namespace

@@ -50,7 +50,7 @@ struct NoticeLine {
 constexpr NoticeLine kNoticeLines[] = {
     {600, "Label3", "Reads the ORVENTA beacon telemetry"},
     {840, "Label4", "KISS logs, SatNOGS data, KISS over TCP"},
-    {1080, "Label5", "Free software under the ISC licence"},
+    {1080, "Label5", "Free software: GNU GPL 3 or later"},
     {2280, "Label6", "Reception reports welcome:"},
     {2520, "Label7", "via the SatNOGS network"},
 };

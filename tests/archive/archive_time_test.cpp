@@ -25,6 +25,9 @@ TEST(ArchiveTimeTest, ReceptionTimesOfTheSourcesTakeOneForm) {
         {"", nullptr, false},
         {"2023-02-29 10:00:00", nullptr, false},      // no such day
         {"2021-02-03 24:00:00.000", nullptr, false},  // no such hour
+        {"2021-13-03 09:00:00", nullptr, false},      // no such month
+        {"2021-02-03 09:60:00", nullptr, false},      // no such minute
+        {"2021-02-03 09:00:0x.250 UTC", nullptr, false},
         {"2021-02-03 09:00:00.250 CET", nullptr, false},
         {"2021-02-03T09:00:00.250", nullptr, false},
         {"2021-02-03 09:00:00.25", nullptr, false},

@@ -95,6 +95,12 @@ TEST(CliOptions, LiveRefusesAddressesWithoutAPortOfTheirOwn) {
     }
 }
 
+constexpr char kServiceAlone[] =
+    "--service takes the server, forwarding and archive from conf.ini: no --live, --forward, "
+    "--archive, --from, --to, --display, --tlm and no files";
+constexpr char kOutputWithoutCsv[] =
+    "--output goes with --tlm, --live, --service or files to decode into CSV";
+
 struct RefusedCase {
     std::vector<const char*> args;
     const char* error;  // the first line of the usage error, behind the program's name
@@ -135,6 +141,20 @@ TEST(CliOptions, OptionsThatDoNothingInTheChosenModeAreUsageErrors) {
         {{"--tlm", "1", "a.kss", "-"},
          "--tlm with standard input (-) needs --output PATH for the report, or --output - to "
          "write it to standard output"},
+        // --service takes its mode from conf.ini.
+        {{"--service", "--live", "localhost:8001"}, kServiceAlone},
+        {{"--service", "a.kss"}, kServiceAlone},
+        {{"--service", "--forward"}, kServiceAlone},
+        {{"--service", "--archive"}, kServiceAlone},
+        {{"--service", "--from", "2021-02-03"}, kServiceAlone},
+        {{"--service", "--display"}, kServiceAlone},
+        {{"--service", "--tlm", "1"}, kServiceAlone},
+        {{"--service", "--station", "DK0XYZ"}, "--station goes with --archive FILE..."},
+        // --output: the TLM report or a CSV, which these modes do not write.
+        {{"--output", "x.csv", "--forward", "a.kss"}, kOutputWithoutCsv},
+        {{"--output", "x.csv", "--archive", "a.kss"}, kOutputWithoutCsv},
+        {{"--output", "x.csv", "--from", "2021-02-03"}, kOutputWithoutCsv},
+        {{"--output", "x.csv", "--forward", "--retry-rejected"}, kOutputWithoutCsv},
     };
     for (const RefusedCase& c : cases) {
         SCOPED_TRACE(Joined(c.args));
@@ -169,12 +189,47 @@ TEST(CliOptions, CombinationsThatEachModeUsesStillParse) {
         {"--archive", "a.kss", "--config", "conf.ini"},
         {"--archive", "--db", "a.sqlite", "a.kss"},
         {"--from", "2021-02-03", "--to", "2021-02-04", "--config", "conf.ini"},
+        {"--output", "x.csv", "a.kss"},
+        {"--output", "x.csv", "--display", "a.kss", "b.csv"},
+        {"--output", "-", "a.kss"},
+        {"--live", "localhost:8001", "--output", "live.csv"},
+        {"--live", "localhost:8001", "--archive", "--forward", "--output", "live.csv"},
+        {"--service"},
+        {"--service", "--config", "conf.ini", "--log-dir", "logs", "--log-limit-mb", "5",
+         "--duration", "5", "--output", "live.csv", "--db", "a.sqlite"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(Joined(args));
         const auto parsed = Parse(args);
         const auto* usage = std::get_if<CliUsage>(&parsed);
         EXPECT_EQ(usage, nullptr) << usage->text.toStdString();
+    }
+}
+
+// --service is live mode whose server, forwarding and archive conf.ini
+// gives later: none of them is set yet, and the log limit is conf.ini's
+// unless --log-limit-mb is given.
+TEST(CliOptions, ServiceLeavesServerForwardingAndArchiveToConfIni) {
+    const struct {
+        std::vector<const char*> args;
+        bool logLimitGiven;
+        qint64 logLimit;
+    } cases[] = {
+        {{"--service"}, false, 256},
+        {{"--service", "--log-limit-mb", "0", "--output", "live.csv"}, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Joined(c.args));
+        const auto parsed = Parse(c.args);
+        const auto* options = std::get_if<CliOptions>(&parsed);
+        ASSERT_NE(options, nullptr) << std::get<CliUsage>(parsed).text.toStdString();
+        EXPECT_TRUE(options->service);
+        EXPECT_TRUE(options->liveHost.isEmpty());
+        EXPECT_FALSE(options->forward);
+        EXPECT_FALSE(options->archive);
+        EXPECT_FALSE(options->UsesArchive());
+        EXPECT_EQ(options->logLimitGiven, c.logLimitGiven);
+        EXPECT_EQ(options->logLimitMegabytes, c.logLimit);
     }
 }
 

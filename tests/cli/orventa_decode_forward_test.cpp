@@ -90,6 +90,19 @@ TEST_F(OrventaDecodeForward, SendsTheFramesOfALogWithTheirTimesAndNeverTwice) {
         << second.err.constData();
 }
 
+// The bundled sample's simulated beacons are never shared: the run says so
+// and sends only the frames of the station's own log.
+TEST_F(OrventaDecodeForward, TheSampleIsNeverSent) {
+    const QString sample = QStringLiteral(ORVENTA_EXAMPLES_DIR "/orventa-sample-satnogs.csv");
+    const ForwardRun run = Run({QStringLiteral("--forward"), sample,
+                                dir_.filePath(QStringLiteral("day.kss"))});
+    EXPECT_EQ(run.exitCode, 0) << run.err.constData();
+    EXPECT_TRUE(run.err.contains(sample.toUtf8() +
+                                 ": sample data (simulated beacons), not archived or shared\n"))
+        << run.err.constData();
+    EXPECT_EQ(server_.DeliveredBodies().size(), 2);
+}
+
 // With the server down the frames are kept and the run says so with a
 // failing status; the next run sends them first.
 TEST_F(OrventaDecodeForward, FramesThatCannotGoNowWaitForTheNextRun) {

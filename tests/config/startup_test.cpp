@@ -162,7 +162,7 @@ TEST_F(StartupTest, ReadsTheFirstConfIniOfTheProgramFolderTheUsersAndTheSystems)
 
 TEST_F(StartupTest, NamesEveryPlaceLookedAtWhenNoConfIniIsFound) {
     const StartupPlaces places{Folder(), {QStringLiteral("/nowhere/a/conf.ini"),
-                                          QStringLiteral("/nowhere/b/conf.ini")}, {}};
+                                          QStringLiteral("/nowhere/b/conf.ini")}, {}, {}};
     RunStartup(places, settings_, window_);
     EXPECT_EQ(window_.statusText, QStringLiteral("No conf.ini found (looked for ") + Folder() +
                                       QStringLiteral("/conf.ini, /nowhere/a/conf.ini, "

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary DESTDIR and uses the programs from
-# there, as a user of the package would:
-#   installed_layout_test.sh BUILD PREFIX BINDIR LIBEXECDIR SYSCONFDIR DOCDIR MANDIR VALIDATE
-# (the folders as full paths, as configured; VALIDATE is packaging/validate.sh).
+# there, as a user of the package would; then installs it with --prefix into
+# another temporary folder, which must hold every file it writes, and uses
+# the programs from there too:
+#   installed_layout_test.sh BUILD PREFIX BINDIR LIBEXECDIR SETTINGSDIR DOCDIR MANDIR VALIDATE
+# (the folders as full paths, as configured; SETTINGSDIR the folder of the
+# system's conf.ini, .../xdg/orventa-telemetry; VALIDATE is
+# packaging/validate.sh).
 set -u
-build=$1 prefix=$2 bindir=$3 libexecdir=$4 sysconfdir=$5 docdir=$6 mandir=$7 validate=$8
+build=$1 prefix=$2 bindir=$3 libexecdir=$4 settingsdir=$5 docdir=$6 mandir=$7 validate=$8
+xdgdir=$(dirname "$settingsdir")
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
@@ -26,9 +31,9 @@ for file in "$bindir/orventa-telemetry" "$bindir/orventa-decode" \
             "$libexecdir/orventa-telemetry/nconvert" \
             "$libexecdir/orventa-telemetry/orventa-decode-live" \
             "$libexecdir/orventa-telemetry/orventa-decode-archive" \
-            "$sysconfdir/xdg/orventa-telemetry/conf.ini" \
+            "$settingsdir/conf.ini" "$settingsdir/limits.ini" \
             "$docdir/examples/orventa-sample.kss" "$docdir/examples/orventa-sample-satnogs.csv" \
-            "$docdir/copyright" "$docdir/changelog.gz" \
+            "$docdir/examples/conf.ini" "$docdir/README.md" "$docdir/LICENSE" \
             "$mandir/man1/orventa-decode.1.gz" "$mandir/man1/orventa-telemetry.1.gz"; do
   [[ -f "$root$file" ]] || fail "$file is not installed"
 done
@@ -52,15 +57,19 @@ rows=$(($(printf '%s\n' "$kiss" | wc -l) - 1))
 [[ $rows -ge 100 ]] || fail "the sample log gave $rows rows"
 [[ $(printf '%s\n' "$satnogs" | wc -l) -eq $((rows + 1)) ]] || fail "the sample export gave other rows than the log"
 
-# The archive's helper, from the installed tree: the sample log archived,
-# then its day printed back.
-archived=$("$root$bindir/orventa-decode" --archive --db "$root/archive.sqlite" \
-             "$root$docdir/examples/orventa-sample.kss" 2>&1 >/dev/null)
+# The archive's helper, from the installed tree: the installed sample is
+# never archived; a station's log of the same day is, and its day comes back.
+sample=$("$root$bindir/orventa-decode" --archive --db "$root/archive.sqlite" \
+           "$root$docdir/examples/orventa-sample.kss" 2>&1 >/dev/null)
+[[ "$sample" == *"sample data (simulated beacons), not archived or shared"*"0 frames read, 0 new" ]] ||
+  fail "orventa-decode --archive of the sample said: $sample"
+day="$(cd "$(dirname "$0")/../data" && pwd)/station-day.kss"
+archived=$("$root$bindir/orventa-decode" --archive --db "$root/archive.sqlite" "$day" 2>&1 >/dev/null)
 [[ "$archived" == *"frames read, "*" new"* ]] || fail "orventa-decode --archive said: $archived"
 ranged=$("$root$bindir/orventa-decode" --db "$root/archive.sqlite" --from 2000-01-01 \
            --to 2100-01-01) || fail "orventa-decode --from/--to of the installed archive failed"
 [[ $(printf '%s\n' "$ranged" | wc -l) -eq $((rows + 1)) ]] ||
-  fail "the archived sample log gave other rows than the log"
+  fail "the archived log gave other rows than the log"
 
 # Live mode starts its private helper from the installed tree: it tries to
 # connect (to a port where nothing listens) and ends when told.
@@ -79,9 +88,9 @@ live=$(HOME="$home" XDG_DATA_HOME="$home/.local/share" timeout 20 \
 
 # The window finds the installed settings and image converter.
 paths=$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/.config" \
-          XDG_CONFIG_DIRS="$root$sysconfdir/xdg" XDG_DATA_HOME="$home/.local/share" \
+          XDG_CONFIG_DIRS="$root$xdgdir" XDG_DATA_HOME="$home/.local/share" \
           "$root$bindir/orventa-telemetry" --paths) || fail "orventa-telemetry --paths failed"
-grep -q -x -F "conf.ini: $root$sysconfdir/xdg/orventa-telemetry/conf.ini" <<<"$paths" ||
+grep -q -x -F "conf.ini: $root$settingsdir/conf.ini" <<<"$paths" ||
   fail "the window does not read the installed conf.ini: $paths"
 grep -q -x -F "image converter: $root$libexecdir/orventa-telemetry/nconvert" <<<"$paths" ||
   fail "the window does not find the installed nconvert: $paths"
@@ -102,7 +111,7 @@ nodisplay=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM HOME="$home" \
 mkdir -p "$home/.config/orventa-telemetry"
 printf 'TCP_SERVER=mine\r\n' >"$home/.config/orventa-telemetry/conf.ini"
 paths=$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/.config" \
-          XDG_CONFIG_DIRS="$root$sysconfdir/xdg" "$root$bindir/orventa-telemetry" --paths)
+          XDG_CONFIG_DIRS="$root$xdgdir" "$root$bindir/orventa-telemetry" --paths)
 grep -q -x -F "conf.ini: $home/.config/orventa-telemetry/conf.ini" <<<"$paths" ||
   fail "the user's conf.ini is not read first: $paths"
 
@@ -117,6 +126,45 @@ done
 
 # The menu entry, icon, MIME type and AppStream metadata.
 "$validate" "$root$prefix" >/dev/null || fail "$validate $root$prefix"
+
+# cmake --install --prefix DIR, without DESTDIR: every file it writes is in
+# DIR (none in /etc or the configured prefix, which a user may not write and
+# whose edited settings must stay as they are).
+tree="$root/prefix"
+settings_before=$(ls -l --time-style=full-iso "$settingsdir" 2>/dev/null)
+if ! env -u DESTDIR cmake --install "$build" --prefix "$tree" >"$root/prefix.log" 2>&1; then
+  cat "$root/prefix.log" >&2
+  fail "cmake --install $build --prefix $tree"
+fi
+manifest="$build/install_manifest.txt"
+if [[ ! -s "$manifest" ]]; then
+  fail "cmake --install --prefix wrote no $manifest"
+else
+  outside=$(grep -v -F "$tree/" "$manifest")
+  [[ -z "$outside" ]] || fail "cmake --install --prefix $tree wrote outside it: $outside"
+  [[ $(wc -l <"$manifest") -ge 20 ]] || fail "cmake --install --prefix installed only: $(cat "$manifest")"
+fi
+[[ "$(ls -l --time-style=full-iso "$settingsdir" 2>/dev/null)" == "$settings_before" ]] ||
+  fail "cmake --install --prefix $tree changed $settingsdir"
+# The settings under DIR, where the programs installed there find them
+# without being told (nothing in the user's or the XDG folders).
+for file in conf.ini limits.ini; do
+  [[ -f "$tree/etc/xdg/orventa-telemetry/$file" ]] ||
+    fail "--prefix $tree did not install $tree/etc/xdg/orventa-telemetry/$file"
+done
+home="$root/prefix-home"
+mkdir -p "$home"
+paths=$(env -u DISPLAY -u WAYLAND_DISPLAY HOME="$home" XDG_CONFIG_HOME="$home/.config" \
+          XDG_CONFIG_DIRS="$root/no-such-folder" XDG_DATA_HOME="$home/.local/share" \
+          "$tree/bin/orventa-telemetry" --paths) || fail "$tree/bin/orventa-telemetry --paths failed"
+grep -q -x -F "conf.ini: $tree/etc/xdg/orventa-telemetry/conf.ini" <<<"$paths" ||
+  fail "the window installed with --prefix does not read its conf.ini: $paths"
+grep -q -x -F "image converter: $tree/libexec/orventa-telemetry/nconvert" <<<"$paths" ||
+  fail "the window installed with --prefix does not find its nconvert: $paths"
+decoded=$("$tree/bin/orventa-decode" "$tree/share/doc/orventa-telemetry/examples/orventa-sample.kss") ||
+  fail "orventa-decode installed with --prefix failed on the sample log"
+[[ $(printf '%s\n' "$decoded" | wc -l) -eq $((rows + 1)) ]] ||
+  fail "orventa-decode installed with --prefix gave other rows than the DESTDIR one"
 
 if [[ $failures -gt 0 ]]; then
   echo "$failures check(s) of the installed tree failed" >&2

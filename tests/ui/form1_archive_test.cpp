@@ -130,7 +130,7 @@ TEST_F(Form1Archive, TheSampleIsShownButNeverArchived) {
         ASSERT_TRUE(window.ImportFilesAtStart({path}).isEmpty());
         EXPECT_EQ(store.RecordCount, 288);
         EXPECT_TRUE(Status().startsWith(
-            path + ": sample data (simulated beacons), not archived or shared"))
+            "Sample data (simulated beacons), not archived or shared: " + path))
             << Status().toStdString();
     }
     ASSERT_TRUE(writer.WaitUntilSettled(5000));
