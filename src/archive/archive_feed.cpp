@@ -57,6 +57,9 @@ void ArchiveFeed::Take(QByteArrayView frame, const QString& rxTime, const QStrin
         return;
     }
     ++read_;
+    if (batch_.isEmpty()) {
+        batch_.reserve(kBatch);  // grown frame by frame, it was copied again and again
+    }
     batch_.append(
         ArchiveFrame{frame.toByteArray(), time->text, time->wholeSecond, source, station});
 }

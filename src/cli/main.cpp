@@ -4,6 +4,7 @@
 // holds the network: the TCP client and the SiDS forwarding; with --archive, --from or
 // --to it becomes orventa-decode-archive, which holds the SQLite archive.
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
@@ -32,6 +33,12 @@ int BecomeHelper(const QString& name, std::vector<char*> arguments, const QStrin
     }
     arguments.push_back(nullptr);
     const QByteArray program = QFile::encodeName(path);
+    // The helpers hold a batch of frames and the receptions around it, some
+    // 10 MB in many small blocks: with its heap in huge pages (where the
+    // kernel offers them on request) archiving a log that is archived
+    // already took a fifth less time, most of it spent in page faults.
+    // A setting of the user's own is left as it is.
+    ::setenv("GLIBC_TUNABLES", "glibc.malloc.hugetlb=1", 0);
     ::execv(program.constData(), arguments.data());
     orventa::PrintError(QStringLiteral("cannot start the %1, %2: %3")
                             .arg(mode, path, QString::fromLocal8Bit(std::strerror(errno))));
