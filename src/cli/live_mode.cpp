@@ -10,9 +10,11 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -46,9 +48,14 @@ void OnSignal(int) {
     [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
 }
 
-void WriteOut(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+// Writes the text to standard output at once; why it could not, or an
+// empty text.
+QString WriteOut(const std::string& text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() ||
+        std::fflush(stdout) != 0) {
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    return {};
 }
 
 // Ends the event loop once the deadline has passed.
@@ -153,15 +160,16 @@ int RunLiveMode(const CliOptions& options) {
         ++received;
         std::string row;
         AppendCsvValueRow(row, store, n);
-        if (!csvToFile) {
-            WriteOut(row);
-        } else if (!csvFailed) {
-            if (const QString reason = csvFile.Append(row); !reason.isEmpty()) {
-                csvFailed = true;
-                PrintError(
-                    QStringLiteral("cannot write the CSV to %1: %2").arg(options.output, reason));
-                QCoreApplication::quit();
-            }
+        if (csvFailed) {
+            return;
+        }
+        const QString reason = csvToFile ? csvFile.Append(row) : WriteOut(row);
+        if (!reason.isEmpty()) {
+            csvFailed = true;
+            PrintError(QStringLiteral("cannot write the CSV to %1: %2")
+                           .arg(csvToFile ? options.output : QStringLiteral("standard output"),
+                                reason));
+            QCoreApplication::quit();
         }
     });
 
@@ -183,8 +191,9 @@ int RunLiveMode(const CliOptions& options) {
 
     if (csvToFile) {
         PrintError(QStringLiteral("appending the CSV rows to %1").arg(options.output));
-    } else {
-        WriteOut(CsvHeader());
+    } else if (const QString reason = WriteOut(CsvHeader()); !reason.isEmpty()) {
+        PrintError(QStringLiteral("cannot write the CSV to standard output: ") + reason);
+        return 1;
     }
     // Said before the first frame: where the log goes when the folder
     // asked for cannot take it.

@@ -94,5 +94,27 @@ TEST(OrventaDecodeFullDisk, CsvOnAFullStandardOutputNamesTheReason) {
     }
 }
 
+// Live mode on a standard output that takes nothing: the run ends at once,
+// failing and naming the reason, instead of receiving day and night for
+// rows that go nowhere.
+TEST(OrventaDecodeFullDisk, LiveCsvOnAFullStandardOutputEndsTheRun) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess process;
+    process.setProcessEnvironment(testing::EnvironmentWithLocale(QStringLiteral("C")));
+    process.setStandardOutputFile(QStringLiteral("/dev/full"));
+    process.start(QStringLiteral(ORVENTA_DECODE_PATH),
+                  {QStringLiteral("--live"), QStringLiteral("127.0.0.1:9"),
+                   QStringLiteral("--log-dir"), dir.path(), QStringLiteral("--duration"),
+                   QStringLiteral("60")});
+    ASSERT_TRUE(process.waitForFinished(testing::kProcessWaitMs));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_EQ(QString::fromLocal8Bit(process.readAllStandardError()).toStdString(),
+              ("orventa-decode: cannot write the CSV to standard output: " +
+               QString::fromLocal8Bit(std::strerror(ENOSPC)) + u'\n')
+                  .toStdString());
+}
+
 }  // namespace
 }  // namespace orventa
