@@ -38,6 +38,7 @@
 #include "decoding/in_memory_main_window.h"
 #include "support/frames.h"
 #include "support/postgres_suite.h"
+#include "support/wait_for.h"
 #include "support/qt_printers.h"
 
 namespace orventa {
@@ -157,20 +158,7 @@ std::string Difference(const QSet<Reception>& expected, const QSet<Reception>& a
         .toStdString();
 }
 
-// Waits, letting the event loop run, until the condition holds; false when
-// it did not within msecs.
-bool WaitFor(const std::function<bool()>& condition, int msecs) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > msecs) {
-            return condition();
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(10);
-    }
-    return true;
-}
+using testing::WaitFor;
 
 // What a writer said, collected from its thread.
 struct WriterSignals {

@@ -30,6 +30,7 @@
 #include "archive/sql_messages.h"
 #include "archive/telemetry_archive.h"
 #include "support/postgres_suite.h"
+#include "support/wait_for.h"
 #include "support/qt_printers.h"
 
 namespace orventa {
@@ -90,20 +91,7 @@ class CapturedStandardError {
     int saved_ = -1;
 };
 
-// Waits, letting the event loop run, until the condition holds; false when
-// it did not within msecs.
-bool WaitFor(const std::function<bool()>& condition, int msecs) {
-    QElapsedTimer waited;
-    waited.start();
-    while (!condition()) {
-        if (waited.elapsed() > msecs) {
-            return condition();
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(20);
-    }
-    return true;
-}
+using testing::WaitFor;
 
 // A server for the suite; each test works in databases of its own.
 class PostgresConnectionTest : public testing::PostgresSuite {
