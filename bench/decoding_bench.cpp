@@ -20,7 +20,6 @@ void DecodeBeacons(benchmark::State& state, Window& window) {
     RecordStore store;
     store.CurrentRxTime = QStringLiteral("2021-02-03 09:47:55.411 UTC");
     const auto frame = testing::PatternBeacon(7);
-    store.CurrentFrameHex = testing::ToBytes(frame).toHex().toUpper();
     for (auto _ : state) {
         if (store.IsFull()) {
             store.Reset();

@@ -1,9 +1,9 @@
 #include "archive_load.h"
 
+#include <optional>
 #include <span>
 
 #include "decoding/beacon_decoder.h"
-#include "decoding/number_text.h"
 #include "sources/import_command.h"
 
 namespace orventa {
@@ -13,6 +13,7 @@ bool LoadArchiveRange(RecordStore& store, MainWindowElements& window, TelemetryA
     PrepareImport(store, window);
     window.SetBusyPointer(true);
     store.CurrentPath.clear();
+    std::optional<AddressLineAtEnd> addressLine(std::in_place, store, window);
     const qint64 matched = archive.RangeFrames(
         from, to, kRecordCapacity, [&](const QString& rxTime, const QByteArray& frame) {
             if (frame.size() != kBeaconFrameLength) {
@@ -20,13 +21,10 @@ bool LoadArchiveRange(RecordStore& store, MainWindowElements& window, TelemetryA
             }
             // As the program's own KISS logs give the time.
             store.CurrentRxTime = rxTime + QStringLiteral(" UTC");
-            store.CurrentFrameHex.resize(0);
-            if (window.KeepsDebugLines()) {
-                AppendHexDigits(store.CurrentFrameHex, frame.constData(), frame.size());
-            }
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(frame.constData());
             DecodeBeaconFrame(store, window, std::span(bytes, kBeaconFrameLength));
         });
+    addressLine.reset();
     FinishImportedFile(store, window);
     const QString range = QStringLiteral("%1 to %2 UTC").arg(from.left(19), to.left(19));
     if (matched < 0) {

@@ -10,8 +10,6 @@ namespace {
 constexpr int kBatchRecords = 256;
 // Written out in slices that stay in the cache.
 constexpr std::size_t kSliceSize = 1 << 16;
-// About the length of a row.
-constexpr std::size_t kRowBytes = 1100;
 }  // namespace
 
 CsvStreamWindow::CsvStreamWindow(const RecordStore& store, CsvSink sink)
@@ -41,27 +39,16 @@ bool CsvStreamWindow::Finish() {
     if (!writer_.joinable()) {
         return written_;
     }
-    // The import is over and this core is free: the rows the writer has not
-    // taken yet are shared, the writer formatting the first half and this
-    // thread the second, which is written behind the writer's.
-    const int count = store_.RecordCount;
-    int split = count;
+    // The writer formats every row, those left at the end too: rows this
+    // thread formatted would wait for the writer's in a buffer of their own,
+    // megabytes that come into use for a few milliseconds on a quiet machine
+    // and cost more than they save on a busy one.
     {
         const std::lock_guard lock(mutex_);
-        split = taken_ + (count - taken_) / 2;
-        finalCount_ = split;
+        finalCount_ = store_.RecordCount;
     }
     wake_.notify_one();
-    std::string tail;
-    tail.reserve(static_cast<std::size_t>(count - split) * kRowBytes);
-    CsvValueMemory memory;
-    for (int n = split + 1; n <= count; ++n) {
-        AppendCsvValueRow(tail, store_, n, memory);
-    }
     writer_.join();
-    if (written_ && !tail.empty()) {
-        written_ = sink_(tail);
-    }
     return written_;
 }
 
@@ -79,7 +66,6 @@ void CsvStreamWindow::WriteRows() {
             wake_.wait(lock, [&] { return finalCount_ >= 0 || done_ - written >= kBatchRecords; });
             last = finalCount_ >= 0;
             upTo = last ? finalCount_ : done_;
-            taken_ = upTo;
         }
         for (int n = written + 1; n <= upTo; ++n) {
             AppendCsvValueRow(out, store_, n, memory);

@@ -36,7 +36,6 @@ class CsvStreamWindow : public InMemoryMainWindow {
     std::mutex mutex_;
     std::condition_variable wake_;
     int done_ = 0;         // records whose slots are filled
-    int taken_ = 0;        // records the writer has taken on
     int finalCount_ = -1;  // the last record the writer writes, once the import is over
     bool written_ = true;
     std::thread writer_;

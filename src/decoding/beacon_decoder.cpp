@@ -84,6 +84,9 @@ QString CallsignWithSsid(const FrameBuffer& b, int first) {
     return call;
 }
 
+// The address line reads FrameBytes 1 to 14.
+constexpr int kAddressEnd = 15;
+
 }  // namespace
 
 QString StoreFullMessage() {
@@ -93,6 +96,25 @@ QString StoreFullMessage() {
 
 QString AddressLine(const FrameBuffer& frameBytes) {
     return CallsignWithSsid(frameBytes, 8) + QStringLiteral("->") + CallsignWithSsid(frameBytes, 1);
+}
+
+AddressLineAtEnd::AddressLineAtEnd(RecordStore& store, MainWindowElements& window)
+    : store_(store), window_(window) {
+    if (window.ShowsAddressLine()) {
+        store.HeldAddressFrame.emplace();
+        store.AddressLineHeld = false;
+    }
+}
+
+AddressLineAtEnd::~AddressLineAtEnd() {
+    if (!store_.HeldAddressFrame) {
+        return;
+    }
+    const FrameBuffer frame = *store_.HeldAddressFrame;
+    store_.HeldAddressFrame.reset();
+    if (store_.AddressLineHeld) {
+        window_.SetLabel5Caption(AddressLine(frame));
+    }
 }
 
 void DecodeChannels(const FrameBuffer& b, std::array<double, kChannelCount>& v) {
@@ -175,7 +197,7 @@ void DecodeChannels(const FrameBuffer& b, std::array<double, kChannelCount>& v) 
 }
 
 bool DecodeBeaconFrame(RecordStore& store, MainWindowElements& window,
-                       std::span<const std::uint8_t> frame) {
+                       std::span<const std::uint8_t> frame, QByteArrayView hexText) {
     if (frame.size() != kBeaconFrameLength) {
         return false;
     }
@@ -190,8 +212,7 @@ bool DecodeBeaconFrame(RecordStore& store, MainWindowElements& window,
     store.RecordCount += 1;
     window.SetNavigatorMax(store.RecordCount);
     if (window.KeepsDebugLines()) {
-        // Built in one piece: a window of 10,000 lines builds them all.
-        window.AppendDebugLine(store.CurrentRxTime % QLatin1String(" | ") % store.CurrentFrameHex);
+        window.AppendDebugFrame(store.CurrentRxTime, frame, hexText);
     }
     std::copy(frame.begin(), frame.end(), store.FrameBytes.begin() + 1);
 
@@ -203,7 +224,10 @@ bool DecodeBeaconFrame(RecordStore& store, MainWindowElements& window,
         return true;
     }
 
-    if (window.ShowsAddressLine()) {
+    if (store.HeldAddressFrame) {
+        std::copy_n(store.FrameBytes.begin(), kAddressEnd, store.HeldAddressFrame->begin());
+        store.AddressLineHeld = true;
+    } else if (window.ShowsAddressLine()) {
         window.SetLabel5Caption(AddressLine(store.FrameBytes));
     }
     slot.RxTime = store.CurrentRxTime;

@@ -23,8 +23,24 @@ inline constexpr std::uint8_t kBeaconFrameType = 15;
 // shows through. Returns false, changing nothing, for a frame of another
 // length or when the store is full; the first refusal of a full store per
 // import or connection is said in the status line.
+// hexText, when given, is the frame as its source wrote it in hexadecimal,
+// for the debug line.
 bool DecodeBeaconFrame(RecordStore& store, MainWindowElements& window,
-                       std::span<const std::uint8_t> frame);
+                       std::span<const std::uint8_t> frame, QByteArrayView hexText = {});
+
+// While one lives, the beacons decoded leave their address line to it, and
+// it shows the last one's when it ends: a file's import shows only that.
+class AddressLineAtEnd {
+  public:
+    AddressLineAtEnd(RecordStore& store, MainWindowElements& window);
+    ~AddressLineAtEnd();
+    AddressLineAtEnd(const AddressLineAtEnd&) = delete;
+    AddressLineAtEnd& operator=(const AddressLineAtEnd&) = delete;
+
+  private:
+    RecordStore& store_;
+    MainWindowElements& window_;
+};
 
 // The 101 channel values of the beacon held in FrameBytes.
 void DecodeChannels(const FrameBuffer& frameBytes, std::array<double, kChannelCount>& values);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 #include <cstdint>
+#include <span>
 
 #include "limits/channel_limits.h"
+#include "number_text.h"
 
 namespace orventa {
 
@@ -38,6 +41,21 @@ class MainWindowElements {
     // --- Text5, the debug pane ---
     // Appends the text and CR LF.
     virtual void AppendDebugLine(const QString& text) = 0;
+    // Appends the line of a decoded frame: its reception time, " | ", and
+    // hexText, or the frame's bytes in upper-case hexadecimal when hexText
+    // is empty. A window may keep the bytes and write the digits only when
+    // the pane is seen; this one appends the line at once.
+    virtual void AppendDebugFrame(const QString& rxTime, std::span<const std::uint8_t> frame,
+                                  QByteArrayView hexText) {
+        QString line = rxTime + QLatin1String(" | ");
+        if (hexText.isEmpty()) {
+            AppendHexDigits(line, reinterpret_cast<const char*>(frame.data()),
+                            static_cast<qsizetype>(frame.size()));
+        } else {
+            line += QString::fromLatin1(hexText);
+        }
+        AppendDebugLine(line);
+    }
     virtual void ClearDebugPane() = 0;
     // A window that shows no debug pane lets the decoder skip building lines.
     virtual bool KeepsDebugLines() const { return true; }

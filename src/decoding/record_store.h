@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <QStringList>
 #include <array>
 #include <cstdint>
@@ -71,7 +72,10 @@ class RecordStore {
     // The channels' limits (limits.ini); empty: no value box is coloured.
     ChannelLimits Limits;
     QString CurrentRxTime;
-    QString CurrentFrameHex;
+    // While AddressLineAtEnd lives: the address bytes (positions 1 to 14)
+    // of the last beacon decoded, and whether there was one.
+    std::optional<FrameBuffer> HeldAddressFrame;
+    bool AddressLineHeld = false;
     QString CurrentPath;
 
     // List3, the window's hidden sorted list of the paths chosen for an

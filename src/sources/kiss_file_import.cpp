@@ -4,7 +4,6 @@
 
 #include "decoding/beacon_decoder.h"
 #include "decoding/main_window_elements.h"
-#include "decoding/number_text.h"
 #include "file_bytes.h"
 #include "import_command.h"
 #include "kiss_framing.h"
@@ -15,6 +14,7 @@ namespace orventa {
 void DecodeKissStream(RecordStore& store, MainWindowElements& window, const QByteArray& content) {
     // Piece by piece, without a list of them: memory follows the frames.
     QByteArray unescaped;
+    const AddressLineAtEnd addressLine(store, window);
     store.CurrentFileIsSample = IsSampleKissLog(content);
     const bool tap = store.DataFrameTap && !store.CurrentFileIsSample;
     ForEachKissPiece(content, [&](QByteArrayView piece) {
@@ -25,17 +25,13 @@ void DecodeKissStream(RecordStore& store, MainWindowElements& window, const QByt
             frame = unescaped;
         }
         if (IsKissTimestampFrame(frame)) {
-            TimestampFromKissFrame(store, frame.toByteArray());
+            TimestampFromKissFrame(store, frame);
             return;
         }
         if (tap && frame.size() - 1 > kMaxIgnoredPayload && (frame[0] & 0x0F) == 0) {
             // a data frame
             store.DataFrameTap(frame.sliced(1), store.CurrentRxTime,
                                RecordStore::FrameOrigin::KissLog);
-        }
-        store.CurrentFrameHex.resize(0);  // keeps its buffer for the next frame
-        if (window.KeepsDebugLines()) {   // its only reader
-            AppendHexDigits(store.CurrentFrameHex, frame.constData() + 1, frame.size() - 1);
         }
         if (frame.size() == kBeaconFrameLength + 1 && !store.TapOnly) {
             const auto* bytes = reinterpret_cast<const std::uint8_t*>(frame.data());

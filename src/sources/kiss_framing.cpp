@@ -1,5 +1,6 @@
 #include "kiss_framing.h"
 
+#include <cstring>
 #include <string_view>
 
 #include "decoding/number_text.h"
@@ -23,16 +24,27 @@ QByteArray UnescapeKissFrame(QByteArrayView piece) {
     // One scan that pairs each FESC with the byte after it gives the same
     // result as replacing FESC TFEND everywhere first and FESC TFESC after:
     // a FESC is never the second byte of a pair, so no pair can hide another.
+    // Most frames hold no FESC at all: memchr finds each one, and the bytes
+    // between them are copied whole.
     QByteArray frame(piece.size(), Qt::Uninitialized);
     char* out = frame.data();
     const char* in = piece.data();
     const char* const end = in + piece.size();
     while (in < end) {
-        const char c = *in++;
-        if (c == kFesc && in < end && (*in == kTfend || *in == kTfesc)) {
+        const auto* fesc = static_cast<const char*>(
+            std::memchr(in, static_cast<unsigned char>(kFesc), static_cast<std::size_t>(end - in)));
+        const char* const runEnd = fesc == nullptr ? end : fesc;
+        std::memcpy(out, in, static_cast<std::size_t>(runEnd - in));
+        out += runEnd - in;
+        in = runEnd;
+        if (fesc == nullptr) {
+            break;
+        }
+        ++in;  // past the FESC
+        if (in < end && (*in == kTfend || *in == kTfesc)) {
             *out++ = *in++ == kTfend ? kFend : kFesc;
         } else {
-            *out++ = c;
+            *out++ = kFesc;
         }
     }
     frame.truncate(out - frame.data());
@@ -78,7 +90,7 @@ bool IsKissTimestampFrame(QByteArrayView frame) {
     return frame.size() == kMillisecondTimestampLength || FindUtc(frame) >= kFirstUtcIndex;
 }
 
-void TimestampFromKissFrame(RecordStore& store, const QByteArray& frame) {
+void TimestampFromKissFrame(RecordStore& store, QByteArrayView frame) {
     if (frame.size() == kMillisecondTimestampLength) {
         quint64 milliseconds = 0;
         for (int i = 1; i < 9; ++i) {
@@ -90,7 +102,7 @@ void TimestampFromKissFrame(RecordStore& store, const QByteArray& frame) {
     // The 24 characters before "UTC" must exist, counting the command byte.
     const qsizetype utc = FindUtc(frame);
     if (utc >= kFirstUtcIndex) {
-        store.CurrentRxTime = QString::fromLatin1(frame.mid(utc - kFirstUtcIndex, 27));
+        store.CurrentRxTime = QString::fromLatin1(frame.sliced(utc - kFirstUtcIndex, 27));
     }
 }
 

@@ -60,7 +60,7 @@ bool IsKissTimestampFrame(QByteArrayView frame);
 // any other length holds text, of which the 24 characters before the first
 // "UTC" and "UTC" itself are taken. A frame without a usable time leaves
 // CurrentRxTime as it is.
-void TimestampFromKissFrame(RecordStore& store, const QByteArray& frame);
+void TimestampFromKissFrame(RecordStore& store, QByteArrayView frame);
 
 // The reception time text of a millisecond count: date and time, "." and the
 // thousandths, " UTC" ("2021-02-03 00:00:00.250 UTC", the time of day also

@@ -319,8 +319,6 @@ void LiveKissClient::HandleFrame(const QByteArray& raw) {
     // One reading of the clock for the frame: its record, its log file and
     // its timestamp record all name the same instant, also at midnight.
     const QString rxTime = clock_();
-    store_.CurrentFrameHex.resize(0);
-    AppendHexDigits(store_.CurrentFrameHex, payload.data(), payload.size());
     store_.CurrentRxTime = rxTime;
 
     // Decoding comes before logging: a log that cannot be written loses no record.

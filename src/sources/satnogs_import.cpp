@@ -101,10 +101,6 @@ void DecodeCsvLine(RecordStore& store, MainWindowElements& window, QByteArrayVie
         const qsizetype end = line.indexOf('|', kHexStart + 1);
         payload = line.sliced(kHexStart, (end < 0 ? line.size() : end) - kHexStart);
     }
-    store.CurrentFrameHex.clear();
-    if (window.KeepsDebugLines()) {  // its only reader
-        store.CurrentFrameHex = QString::fromLatin1(payload);
-    }
     if ((payload.size() + 1) / 2 != kBeaconFrameLength) {
         return;
     }
@@ -130,7 +126,8 @@ void DecodeCsvLine(RecordStore& store, MainWindowElements& window, QByteArrayVie
                            RecordStore::FrameOrigin::SatnogsExport);
     }
     if (!store.TapOnly) {
-        DecodeBeaconFrame(store, window, frame);
+        // The debug line shows the hex text as the export has it.
+        DecodeBeaconFrame(store, window, frame, payload);
     }
 }
 
@@ -167,7 +164,11 @@ QList<QByteArrayView> RemoveAdjacentDuplicates(const QList<QByteArrayView>& piec
     return kept;
 }
 
-void ReadSatnogsCsv(RecordStore& store, MainWindowElements& window, const QByteArray& content) {
+namespace {
+
+// Every line of the export into the store, the address line of the last
+// beacon shown at the end.
+void DecodeSatnogsLines(RecordStore& store, MainWindowElements& window, const QByteArray& content) {
     window.SetBusyPointer(true);
     window.ProcessPendingEvents();
 
@@ -202,6 +203,7 @@ void ReadSatnogsCsv(RecordStore& store, MainWindowElements& window, const QByteA
     // file makes the oldest frame the first record. The progress counter
     // names the kept lines from the one before the last down to 1, the
     // lines that are decoded in every case.
+    const AddressLineAtEnd addressLine(store, window);
     for (qsizetype i = lines.size() - 1; i >= 0; --i) {
         if (i % kProgressStep == 0 && i >= 1 && i < highestIndex) {
             window.ShowCounterText(QString::number(i));
@@ -212,7 +214,12 @@ void ReadSatnogsCsv(RecordStore& store, MainWindowElements& window, const QByteA
         }
         DecodeCsvLine(store, window, lines[i]);
     }
+}
 
+}  // namespace
+
+void ReadSatnogsCsv(RecordStore& store, MainWindowElements& window, const QByteArray& content) {
+    DecodeSatnogsLines(store, window, content);
     FinishImportedFile(store, window);
 }
 

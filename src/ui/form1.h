@@ -11,6 +11,7 @@
 #include "decoding/record_store.h"
 #include "key_tracker.h"
 #include "open_file_dialog.h"
+#include "pending_debug_text.h"
 #include "save_file_dialog.h"
 
 class QAction;
@@ -59,6 +60,8 @@ class Form1 : public QMainWindow, public MainWindowElements {
     int HScroll1Max() const override;
     void SetHScroll1Value(int value) override;
     void AppendDebugLine(const QString& text) override;
+    void AppendDebugFrame(const QString& rxTime, std::span<const std::uint8_t> frame,
+                          QByteArrayView hexText) override;
     void ClearDebugPane() override;
     void SetLabel5Caption(const QString& text) override;
     QString Option1Caption(int channel) const override;
@@ -137,6 +140,7 @@ class Form1 : public QMainWindow, public MainWindowElements {
     void BuildMenus();
     void BuildLiveClient();
     void FlushDebugLines();
+    void QueueDebugFlush();
     bool DebugPaneShown() const;
     void FitCounterWidth();
     void UpdateValueToolTip(int channel);
@@ -192,7 +196,7 @@ class Form1 : public QMainWindow, public MainWindowElements {
     LiveKissClient* winsock1_ = nullptr;
     LiveClientControls* liveControls_ = nullptr;
     QImage picture2_;               // the screenshot buffer, never shown
-    QByteArray pendingDebugLines_;  // not yet in the pane
+    PendingDebugText pendingDebug_;  // not yet in the pane
     bool debugFlushQueued_ = false;
     bool busy_ = false;
 };

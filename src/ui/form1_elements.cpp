@@ -69,21 +69,19 @@ void Form1::SetHScroll1Max(int n) {
 }
 
 void Form1::AppendDebugLine(const QString& text) {
-    // Lines are collected (as Latin-1: frame times and hexadecimal digits)
-    // and go into the pane when it can be seen: adding 10,000 lines to a
+    // Lines go into the pane when it can be seen: adding 10,000 lines to a
     // pane on a hidden tab would cost more than decoding their frames.
-    const qsizetype at = pendingDebugLines_.size();
-    const qsizetype needed = at + text.size() + 2;
-    if (needed > pendingDebugLines_.capacity()) {
-        pendingDebugLines_.reserve(std::max(needed, 2 * pendingDebugLines_.capacity()));
-    }
-    pendingDebugLines_.resize(needed);
-    char* out = pendingDebugLines_.data() + at;
-    for (const QChar c : text) {
-        *out++ = static_cast<char>(c.unicode());  // the texts are ASCII
-    }
-    *out++ = '\r';
-    *out = '\n';
+    pendingDebug_.AddLine(text);
+    QueueDebugFlush();
+}
+
+void Form1::AppendDebugFrame(const QString& rxTime, std::span<const std::uint8_t> frame,
+                             QByteArrayView hexText) {
+    pendingDebug_.AddFrame(rxTime, frame, hexText);
+    QueueDebugFlush();
+}
+
+void Form1::QueueDebugFlush() {
     if (!debugFlushQueued_ && DebugPaneShown()) {
         debugFlushQueued_ = true;
         QTimer::singleShot(0, this, &Form1::FlushDebugLines);
@@ -96,14 +94,12 @@ bool Form1::DebugPaneShown() const {
 
 void Form1::FlushDebugLines() {
     debugFlushQueued_ = false;
-    if (pendingDebugLines_.isEmpty()) {
+    if (pendingDebug_.IsEmpty()) {
         return;
     }
     QTextCursor cursor(text5_->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QString::fromLatin1(pendingDebugLines_));
-    pendingDebugLines_.clear();
-    pendingDebugLines_.squeeze();
+    cursor.insertText(pendingDebug_.Take());
 }
 
 QString Form1::DebugText() {
@@ -112,8 +108,7 @@ QString Form1::DebugText() {
 }
 
 void Form1::ClearDebugPane() {
-    pendingDebugLines_.clear();
-    pendingDebugLines_.squeeze();
+    pendingDebug_.Clear();
     text5_->clear();
 }
 

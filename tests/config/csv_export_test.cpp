@@ -97,7 +97,11 @@ TEST(CsvOutput, FieldsAreQuotedOnlyWhenTheyNeedIt) {
         {"-515,00", "\"-515,00\""},
         {"say \"hi\"", "\"say \"\"hi\"\"\""},
         {"two\nlines", "\"two\nlines\""},
+        {"cr\rhere", "\"cr\rhere\""},
         {"", ""},
+        // Beyond ASCII: written as UTF-8, quoted only when it needs it.
+        {"Temp \u00b0C", "Temp \xc2\xb0" "C"},
+        {"\u00e9t\u00e9,x", "\"\xc3\xa9t\xc3\xa9,x\""},
     };
     for (const auto& c : cases) {
         std::string out;

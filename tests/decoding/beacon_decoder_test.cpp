@@ -130,16 +130,21 @@ class DecodeBeaconFrameTest : public ::testing::Test {
 
 TEST_F(DecodeBeaconFrameTest, BeaconIsCountedLoggedAndStored) {
     store.CurrentRxTime = QStringLiteral("2021-02-03 09:47:55.411 UTC");
-    store.CurrentFrameHex = QStringLiteral("ABCD");
     auto frame = BeaconFrame();
     Put(frame, 92, {0, 0});
     ASSERT_TRUE(DecodeBeaconFrame(store, window, frame));
+    // The hex text as a source wrote it stands in for the bytes' digits.
+    store.CurrentRxTime = QStringLiteral("2021-02-03 09:47:56.000 UTC");
+    ASSERT_TRUE(DecodeBeaconFrame(store, window, frame, "ab|cd"));
 
-    EXPECT_EQ(store.RecordCount, 1);
-    EXPECT_EQ(window.navigatorMax, 1);
-    EXPECT_EQ(window.debugText, QStringLiteral("2021-02-03 09:47:55.411 UTC | ABCD\r\n"));
+    EXPECT_EQ(store.RecordCount, 2);
+    EXPECT_EQ(window.navigatorMax, 2);
+    const QString digits = QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(frame.data()), kBeaconFrameLength).toHex().toUpper());
+    EXPECT_EQ(window.debugText, QStringLiteral("2021-02-03 09:47:55.411 UTC | ") + digits +
+                                    QStringLiteral("\r\n2021-02-03 09:47:56.000 UTC | ab|cd\r\n"));
     EXPECT_EQ(window.label5, QStringLiteral("SRC-1->DEST"));
-    EXPECT_EQ(store.Slot(1).RxTime, store.CurrentRxTime);
+    EXPECT_EQ(store.Slot(1).RxTime, QStringLiteral("2021-02-03 09:47:55.411 UTC"));
     EXPECT_EQ(store.Slot(1).Values[30], -515.0);
     EXPECT_TRUE(store.Slot(1).ObcTime.isEmpty());
     EXPECT_TRUE(std::equal(frame.begin(), frame.end(), store.FrameBytes.begin() + 1));
@@ -163,6 +168,48 @@ TEST_F(DecodeBeaconFrameTest, NonBeaconIsCountedAndLoggedButClearsItsSlot) {
     EXPECT_EQ(store.Slot(2).Values, (std::array<double, kChannelCount>{}));
     EXPECT_TRUE(store.Slot(2).RxTime.isEmpty());
     EXPECT_NE(store.Slot(1).Values, store.Slot(2).Values);
+}
+
+// Counts the address lines set, as a window that pays for each would.
+class AddressLineCountingWindow : public InMemoryMainWindow {
+  public:
+    void SetLabel5Caption(const QString& text) override {
+        InMemoryMainWindow::SetLabel5Caption(text);
+        ++label5Sets;
+    }
+    int label5Sets = 0;
+};
+
+TEST(AddressLineAtEnd, ShowsOnlyTheLastBeaconsAddressOnceWhenItEnds) {
+    RecordStore store;
+    AddressLineCountingWindow window;
+    auto first = testing::PatternBeacon(1);
+    auto last = testing::PatternBeacon(2);
+    // Another destination: "OTHER" shifted left by one bit, SSID 0.
+    const std::uint8_t other[6] = {'O' << 1, 'T' << 1, 'H' << 1, 'E' << 1, 'R' << 1, ' ' << 1};
+    std::copy(std::begin(other), std::end(other), last.begin());
+    auto notBeacon = testing::PatternBeacon(3);
+    notBeacon[36] = 14;
+    {
+        const AddressLineAtEnd addressLine(store, window);
+        for (const auto& frame : {first, last, notBeacon}) {
+            ASSERT_TRUE(DecodeBeaconFrame(store, window, frame));
+        }
+        EXPECT_EQ(window.label5Sets, 0);
+    }
+    EXPECT_EQ(window.label5Sets, 1);
+    EXPECT_EQ(window.label5, QStringLiteral("SRC-1->OTHER"));
+
+    // With no beacon among the frames the line stays as it was; afterwards
+    // each beacon shows its own again.
+    {
+        const AddressLineAtEnd addressLine(store, window);
+        ASSERT_TRUE(DecodeBeaconFrame(store, window, notBeacon));
+    }
+    EXPECT_EQ(window.label5Sets, 1);
+    ASSERT_TRUE(DecodeBeaconFrame(store, window, first));
+    EXPECT_EQ(window.label5Sets, 2);
+    EXPECT_EQ(window.label5, QStringLiteral("SRC-1->DEST"));
 }
 
 TEST_F(DecodeBeaconFrameTest, FramesOfOtherLengthsAreRefusedUntouched) {

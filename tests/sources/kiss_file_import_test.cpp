@@ -88,7 +88,6 @@ TEST_F(KissFileImport, DailyLogAddsEachBeaconWithTheTimeBeforeIt) {
     EXPECT_EQ(store.Slot(3).Values, KnownValues(3));
     EXPECT_EQ(window.debugText,
               DebugLine(kTime1, f1) + DebugLine(kTime2, f2) + DebugLine(kTime3, f3));
-    EXPECT_EQ(store.CurrentFrameHex, HexText(f3));
     EXPECT_EQ(store.CurrentRxTime, QString::fromLatin1(kTime3));
     EXPECT_EQ(window.label5, QStringLiteral("SRC-1->DEST"));
 
@@ -127,7 +126,7 @@ TEST_F(KissFileImport, EscapedDelimiterAndEscapeBytesDecodeToTheirValues) {
 
     ASSERT_EQ(store.RecordCount, 1);
     EXPECT_EQ(store.Slot(1).Values, KnownValues(kEscapedCount));
-    EXPECT_EQ(store.CurrentFrameHex, HexText(frame));
+    EXPECT_EQ(window.debugText, DebugLine(kTime1, frame));
     EXPECT_TRUE(std::equal(frame.begin(), frame.end(), store.FrameBytes.begin() + 1));
 }
 
@@ -177,9 +176,9 @@ TEST_F(KissFileImport, OnlyDataFramesOf240BytesAreDecoded) {
 
         EXPECT_EQ(ReadKissFile(store, window, path), QString());
 
-        EXPECT_EQ(store.CurrentFrameHex, HexText(frame));
         if (c.decoded) {
             ASSERT_EQ(store.RecordCount, 1);
+            EXPECT_EQ(window.debugText, DebugLine(kTime1, frame));
             EXPECT_EQ(store.Slot(1).Values, KnownValues());
             EXPECT_EQ(store.Slot(1).RxTime, QString::fromLatin1(kTime1));
             EXPECT_EQ(window.chartDraws, 1);
@@ -234,14 +233,13 @@ TEST_F(KissFileImport, StreamShapes) {
     }
 }
 
-TEST_F(KissFileImport, LastDataFrameSetsTheFrameHexEvenWhenNotDecoded) {
+TEST_F(KissFileImport, ShortLastDataFrameAddsNoDebugLine) {
     const Frame beacon = PatternBeacon(1);
     const Frame shortFrame(20, 0xC0);
 
     EXPECT_EQ(Import(KissLogEntry(kTime1, beacon) + KissDataFrame(shortFrame)), QString());
 
     EXPECT_EQ(store.RecordCount, 1);
-    EXPECT_EQ(store.CurrentFrameHex, HexText(shortFrame));
     EXPECT_EQ(window.debugText, DebugLine(kTime1, beacon));
 }
 

@@ -173,7 +173,6 @@ TEST_F(LiveClient, TimestampFramesAndOtherFramesAreLoggedButOnlyBeaconsCounted) 
     EXPECT_EQ(store.Slot(3).Values, KnownValues(10));
     EXPECT_EQ(window.debugText, DebugLine(Reading(1), beacon1) + DebugLine(Reading(2), beacon2) +
                                     DebugLine(Reading(5), beacon3));
-    EXPECT_EQ(store.CurrentFrameHex, HexText(holdsUtc));
     const QString path = LogPath(QStringLiteral("2021-02-03"));
     EXPECT_EQ(FileBytes(path), LogRecord(Reading(0)) + timestamp + LogRecord(Reading(1)) +
                                    KissDataFrame(beacon1) + LogRecord(Reading(2)) +
@@ -199,7 +198,7 @@ TEST_F(LiveClient, EscapedDelimiterAndEscapeBytesDecodeToTheirValues) {
     ASSERT_TRUE(SendAndWaitForRecords(peer, sent, 1));
 
     EXPECT_EQ(store.Slot(1).Values, KnownValues(kEscapedCount));
-    EXPECT_EQ(store.CurrentFrameHex, HexText(frame));
+    EXPECT_EQ(window.debugText, DebugLine(Reading(0), frame));
     EXPECT_EQ(window.label5, QStringLiteral("SRC-1->DEST"));
     EXPECT_EQ(FileBytes(LogPath(QStringLiteral("2021-02-03"))), LogRecord(Reading(0)) + sent);
     ExpectImportGivesTheSameRecords({LogPath(QStringLiteral("2021-02-03"))});

@@ -124,12 +124,10 @@ TEST_F(SatnogsImport, OnlyHexTextOf239BytesIsCounted) {
     for (const PayloadCase& c : cases) {
         SCOPED_TRACE(c.name);
         Fresh();
-        store.CurrentFrameHex = QStringLiteral("stale");
 
         ReadSatnogsCsv(store, window, c.line);
 
         EXPECT_EQ(store.CurrentRxTime, QString::fromLatin1(c.rxTime));
-        EXPECT_EQ(store.CurrentFrameHex, QString::fromLatin1(c.frameHex));
         if (c.frame) {
             ASSERT_EQ(store.RecordCount, 1);
             EXPECT_TRUE(std::equal(c.frame->begin(), c.frame->end(), store.FrameBytes.begin() + 1));
@@ -150,8 +148,9 @@ TEST_F(SatnogsImport, LatinOneBytesReachTheTimeAndHexUnchanged) {
     ReadSatnogsCsv(store, window, line);
 
     EXPECT_EQ(store.CurrentRxTime, QString::fromLatin1("2024-03-10 09:53:\xB0\xFF"));
-    EXPECT_EQ(store.CurrentFrameHex, QString::fromLatin1(line.mid(20)));
     EXPECT_EQ(store.RecordCount, 1);
+    EXPECT_TRUE(window.debugText.endsWith(QString::fromLatin1("2024-03-10 09:53:\xB0\xFF | ") +
+                                          QString::fromLatin1(line.mid(20)) + QStringLiteral("\r\n")));
 }
 
 TEST_F(SatnogsImport, EndStepsSelectAndChartChannelZero) {

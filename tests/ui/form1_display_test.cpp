@@ -98,18 +98,17 @@ TEST_F(Form1Display, ValueBeyondALimitColoursItsBoxAndItsTooltipNamesTheLimit) {
 }
 
 TEST_F(Form1Display, DebugPaneIsFilledWhenItsTabIsShown) {
-    store.CurrentFrameHex = QStringLiteral("AB");
     AddRecords(3);
     QCoreApplication::processEvents();
     auto* pane = Find<QPlainTextEdit>("Text5");
     EXPECT_TRUE(pane->toPlainText().isEmpty());  // its tab is hidden
 
     Find<QTabBar>("SSTab1.tabs")->setCurrentIndex(2);
-    EXPECT_EQ(pane->toPlainText().count(QStringLiteral(" | AB")), 3);
+    EXPECT_EQ(pane->toPlainText().count(QStringLiteral(" UTC | ")), 3);
     // While it is shown, new lines follow as the window gets to them.
     AddRecords(1);
     QCoreApplication::processEvents();
-    EXPECT_EQ(pane->toPlainText().count(QStringLiteral(" | AB")), 4);
+    EXPECT_EQ(pane->toPlainText().count(QStringLiteral(" UTC | ")), 4);
 }
 
 TEST_F(Form1Display, TabsKeepTheirCaptionsAndOrder) {

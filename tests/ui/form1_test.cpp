@@ -184,10 +184,30 @@ TEST_F(Form1Test, CheckBoxSwitchesBetweenBarsAndLine) {
     EXPECT_TRUE(chart->Shown().bars);
 }
 
-TEST_F(Form1Test, DebugLinesReachThePane) {
-    store.CurrentFrameHex = QStringLiteral("AB");
+TEST_F(Form1Test, DebugLinesReachThePaneInTheirOrder) {
+    // Frames are kept as bytes until the pane is read: their digits, a hex
+    // text as its source wrote it, and plain lines must come out in order.
+    const std::uint8_t bytes[] = {0x00, 0x0F, 0xA5, 0xFF};
+    window.AppendDebugLine(QStringLiteral("records from SatNOGS: 2"));
+    window.AppendDebugFrame(QStringLiteral("2021-02-03 10:00:00.000 UTC"), bytes, {});
+    window.AppendDebugFrame(QStringLiteral("2021-02-03 10:00:30.000 UTC"), bytes, "0f|a5");
+    window.AppendDebugLine(QString());
+    EXPECT_EQ(window.DebugText(), QStringLiteral("records from SatNOGS: 2\n"
+                                                 "2021-02-03 10:00:00.000 UTC | 000FA5FF\n"
+                                                 "2021-02-03 10:00:30.000 UTC | 0f|a5\n"
+                                                 "\n"));
+    // Frames of an import: one line each, their bytes in upper-case digits.
+    window.ClearDebugPane();
     AddRecords(2);
-    EXPECT_EQ(window.DebugText().count(QStringLiteral(" | AB")), 2);
+    QString expected;
+    for (int i = 0; i < 2; ++i) {
+        const auto frame = testing::PatternBeacon(i);
+        expected += QStringLiteral("2021-02-03 10:0%1:00.000 UTC | ").arg(i) +
+                    QString::fromLatin1(
+                        QByteArray(reinterpret_cast<const char*>(frame.data()), 239).toHex().toUpper()) +
+                    u'\n';
+    }
+    EXPECT_EQ(window.DebugText(), expected);
     window.ClearDebugPane();
     EXPECT_TRUE(window.DebugText().isEmpty());
 }

@@ -1,0 +1,117 @@
+#include "pending_debug_text.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace orventa {
+
+namespace {
+
+constexpr char kLine = 'L';       // the head is the whole line
+constexpr char kFrameBytes = 'B';  // head " | " and the body's bytes in hexadecimal
+constexpr char kFrameText = 'T';   // head " | " and the body as it is
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr char kSeparator[] = " | ";
+constexpr qsizetype kSeparatorLength = 3;
+
+void PutLength(char* out, qsizetype length) {
+    const auto value = static_cast<std::uint32_t>(length);
+    std::memcpy(out, &value, sizeof value);
+}
+
+qsizetype GetLength(const char* in) {
+    std::uint32_t value = 0;
+    std::memcpy(&value, in, sizeof value);
+    return static_cast<qsizetype>(value);
+}
+
+constexpr qsizetype kEntryHeader = 1 + 2 * sizeof(std::uint32_t);
+
+}  // namespace
+
+void PendingDebugText::AddEntry(char kind, const QString& head, QByteArrayView body) {
+    const qsizetype at = entries_.size();
+    const qsizetype needed = at + kEntryHeader + head.size() + body.size();
+    if (needed > entries_.capacity()) {
+        entries_.reserve(std::max(needed, 2 * entries_.capacity()));
+    }
+    entries_.resize(needed);
+    char* out = entries_.data() + at;
+    *out++ = kind;
+    PutLength(out, head.size());
+    PutLength(out + sizeof(std::uint32_t), body.size());
+    out += 2 * sizeof(std::uint32_t);
+    for (const QChar c : head) {
+        *out++ = static_cast<char>(c.unicode());
+    }
+    if (!body.isEmpty()) {
+        std::memcpy(out, body.data(), static_cast<std::size_t>(body.size()));
+    }
+}
+
+void PendingDebugText::AddLine(const QString& text) {
+    AddEntry(kLine, text, {});
+}
+
+void PendingDebugText::AddFrame(const QString& rxTime, std::span<const std::uint8_t> frame,
+                                QByteArrayView hexText) {
+    if (hexText.isEmpty()) {
+        AddEntry(kFrameBytes, rxTime,
+                 QByteArrayView(reinterpret_cast<const char*>(frame.data()),
+                                static_cast<qsizetype>(frame.size())));
+    } else {
+        AddEntry(kFrameText, rxTime, hexText);
+    }
+}
+
+QString PendingDebugText::Take() {
+    // The text's length first, then one pass that writes it.
+    qsizetype length = 0;
+    for (const char* in = entries_.constData(); in < entries_.constEnd();) {
+        const char kind = in[0];
+        const qsizetype head = GetLength(in + 1);
+        const qsizetype body = GetLength(in + 1 + sizeof(std::uint32_t));
+        length += head + 2;
+        if (kind != kLine) {
+            length += kSeparatorLength + (kind == kFrameBytes ? 2 * body : body);
+        }
+        in += kEntryHeader + head + body;
+    }
+    QByteArray text(length, Qt::Uninitialized);
+    char* out = text.data();
+    for (const char* in = entries_.constData(); in < entries_.constEnd();) {
+        const char kind = in[0];
+        const qsizetype head = GetLength(in + 1);
+        const qsizetype body = GetLength(in + 1 + sizeof(std::uint32_t));
+        in += kEntryHeader;
+        std::memcpy(out, in, static_cast<std::size_t>(head));
+        out += head;
+        in += head;
+        if (kind != kLine) {
+            std::memcpy(out, kSeparator, kSeparatorLength);
+            out += kSeparatorLength;
+        }
+        if (kind == kFrameBytes) {
+            for (qsizetype i = 0; i < body; ++i) {
+                const auto b = static_cast<unsigned char>(in[i]);
+                *out++ = kHexDigits[b >> 4];
+                *out++ = kHexDigits[b & 0x0F];
+            }
+        } else if (kind == kFrameText) {
+            std::memcpy(out, in, static_cast<std::size_t>(body));
+            out += body;
+        }
+        in += body;
+        *out++ = '\r';
+        *out++ = '\n';
+    }
+    Clear();
+    return QString::fromLatin1(text);
+}
+
+void PendingDebugText::Clear() {
+    entries_.clear();
+    entries_.squeeze();
+}
+
+}  // namespace orventa

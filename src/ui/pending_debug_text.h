@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <cstdint>
+#include <span>
+
+namespace orventa {
+
+// The debug pane's lines that are not in the pane yet. A decoded frame is
+// kept as its bytes, and its hexadecimal digits are written only when the
+// pane is seen: most imports never show it, and the digits of 10,000
+// frames cost as much as decoding them. Lines are kept as Latin-1 (frame
+// times, hexadecimal digits and the import's counts are ASCII).
+class PendingDebugText {
+  public:
+    // A line as it is.
+    void AddLine(const QString& text);
+    // "rxTime | " and hexText, or the frame's bytes in upper-case
+    // hexadecimal when hexText is empty.
+    void AddFrame(const QString& rxTime, std::span<const std::uint8_t> frame,
+                  QByteArrayView hexText);
+    bool IsEmpty() const { return entries_.isEmpty(); }
+    // Every line kept, each ended by CR LF, in the order added; nothing is
+    // kept afterwards.
+    QString Take();
+    void Clear();
+
+  private:
+    void AddEntry(char kind, const QString& head, QByteArrayView body);
+
+    // Entries one after another: a kind byte, the head's and the body's
+    // lengths, then the head and the body.
+    QByteArray entries_;
+};
+
+}  // namespace orventa
