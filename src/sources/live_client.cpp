@@ -17,8 +17,7 @@ LiveKissClient::LiveKissClient(RecordStore& store, MainWindowElements& window,
 
     connect(&connection_, &LiveConnection::stateChanged, this, &LiveKissClient::stateChanged);
     connect(&connection_, &LiveConnection::connected, this, &LiveKissClient::connected);
-    connect(&connection_, &LiveConnection::connectionEnded, this,
-            &LiveKissClient::connectionEnded);
+    connect(&connection_, &LiveConnection::connectionEnded, this, &LiveKissClient::connectionEnded);
     // The connection's texts share the status line with the frames'.
     connect(&connection_, &LiveConnection::statusText, this, [this](const QString& text) {
         window_.ShowStatus(text);
@@ -31,8 +30,7 @@ LiveKissClient::LiveKissClient(RecordStore& store, MainWindowElements& window,
     connect(&frames_, &LiveFramePath::statusShown, this, &LiveKissClient::statusShown);
     connect(&frames_, &LiveFramePath::problemShown, this, &LiveKissClient::problemShown);
     connect(&frames_, &LiveFramePath::storeFull, this, &LiveKissClient::storeFull);
-    connect(&frames_, &LiveFramePath::dataFrameReceived, this,
-            &LiveKissClient::dataFrameReceived);
+    connect(&frames_, &LiveFramePath::dataFrameReceived, this, &LiveKissClient::dataFrameReceived);
     connect(&frames_, &LiveFramePath::dataFrameOverLogLimit, this,
             &LiveKissClient::dataFrameOverLogLimit);
 }

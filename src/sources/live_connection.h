@@ -41,15 +41,16 @@ class LiveConnection : public QObject {
     Q_OBJECT
 
   public:
-    // Where the bytes of each connection go. A part left unset is skipped.
+    // Where the bytes of each connection go; a function left unset is skipped.
     struct Receiver {
         // A new connection starts (Connect()): what is held from the last one
         // goes without a word.
         std::function<void()> begin;
         // Bytes as they came from the server, in order.
         std::function<void(QByteArrayView)> bytes;
-        // The connection ended: returns how many bytes of an unfinished
-        // frame the receiver held and drops, which the end's text counts.
+        // The connection ended, or Disconnect() closed it: returns how many
+        // bytes of an unfinished frame the receiver held and drops, which
+        // the text of the end counts.
         std::function<qsizetype()> end;
     };
 

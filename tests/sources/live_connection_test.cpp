@@ -38,7 +38,7 @@ class LiveConnectionTest : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
-        // A receiver that holds every byte as part of an unfinished frame.
+        // A receiver that holds every byte it gets as an unfinished frame.
         connection.SetReceiver({
             .begin =
                 [this] {
@@ -69,10 +69,9 @@ class LiveConnectionTest : public ::testing::Test {
         QObject::connect(&connection, &LiveConnection::problemText, [this](const QString& text) {
             events << QStringLiteral("problem ") + text;
         });
-        QObject::connect(&connection, &LiveConnection::connectionEnded,
-                         [this](const QString& reason) {
-                             events << QStringLiteral("ended ") + reason;
-                         });
+        QObject::connect(
+            &connection, &LiveConnection::connectionEnded,
+            [this](const QString& reason) { events << QStringLiteral("ended ") + reason; });
     }
 
     bool Ended() const {
@@ -112,8 +111,8 @@ TEST_F(LiveConnectionTest, ReceiverStatesAndTextsComeInTheirOrder) {
         // The socket says it is unconnected before it says why.
         {"refused",
          Server::Refuses,
-         {"begin", "state Resolving host", "state Connecting", "state Closed", "state Error",
-          "end", "status TCP client: %error%", "ended TCP client: %error%"}},
+         {"begin", "state Resolving host", "state Connecting", "state Closed", "state Error", "end",
+          "status TCP client: %error%", "ended TCP client: %error%"}},
         {"closed by the server: the bytes held are counted in the end's text",
          Server::ClosesAfterBytes,
          {"begin", "state Resolving host", "state Connecting", "connected", "state Connected",

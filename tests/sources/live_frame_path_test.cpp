@@ -91,9 +91,7 @@ TEST_F(LiveFramePathTest, StreamInReadsCutAnywhereGivesTheSameRecordsLogAndHandO
     const QByteArray timestamp = KissTextTimestamp("2020-01-01 00:00:00.000 UTC");
     const QByteArray secondSent = KissDataFrame(second);
     // A frame that has begun and not ended: command byte and three bytes.
-    const QByteArray tail("\x00"
-                          "abc",
-                          4);
+    const QByteArray tail = QByteArray(1, '\x00') + "abc";
     const QByteArray stream = firstSent + timestamp + secondSent + tail;
     const qsizetype escapeLead = firstSent.indexOf('\xDB');
     ASSERT_GT(escapeLead, 0);
@@ -111,8 +109,7 @@ TEST_F(LiveFramePathTest, StreamInReadsCutAnywhereGivesTheSameRecordsLogAndHandO
         {"in both escapes of the count", {escapeLead + 3, escapeLead + 5}},
         {"before the first frame's closing FEND", {firstSent.size() - 1}},
         {"between one frame's FEND and the next", {firstSent.size()}},
-        {"a read from one frame across the timestamp into the next",
-         {100, secondStart + 50}},
+        {"a read from one frame across the timestamp into the next", {100, secondStart + 50}},
         {"inside the last escape and before the unfinished frame",
          {secondSent.lastIndexOf('\xDB') + secondStart + 1, stream.size() - tail.size()}},
     };
@@ -135,9 +132,8 @@ TEST_F(LiveFramePathTest, StreamInReadsCutAnywhereGivesTheSameRecordsLogAndHandO
 
         // Three frames logged, each after its reception time's record; the
         // two beacons decoded and handed over without their KISS framing.
-        EXPECT_EQ(FileBytes(LogPath()), LogRecord(Reading(0)) + firstSent +
-                                            LogRecord(Reading(1)) + timestamp +
-                                            LogRecord(Reading(2)) + secondSent);
+        EXPECT_EQ(FileBytes(LogPath()), LogRecord(Reading(0)) + firstSent + LogRecord(Reading(1)) +
+                                            timestamp + LogRecord(Reading(2)) + secondSent);
         ASSERT_EQ(store.RecordCount, 2);
         EXPECT_EQ(store.Slot(1).Values, KnownValues(kFirstCount));
         EXPECT_EQ(store.Slot(2).Values, KnownValues(kSecondCount));
@@ -159,7 +155,7 @@ TEST_F(LiveFramePathTest, StreamInReadsCutAnywhereGivesTheSameRecordsLogAndHandO
 
 // A frame cut off by the end of its stream stays cut off: the rest that a
 // new stream brings before its first FEND is no frame, and the log holds
-// nothing of either part.
+// nothing of either piece.
 TEST_F(LiveFramePathTest, FrameCutOffByTheEndOfItsStreamIsNotCompletedByTheNext) {
     const QByteArray cutOff = KissDataFrame(KnownBeacon(1));
     const QByteArray next = KissDataFrame(KnownBeacon(2));
