@@ -28,7 +28,6 @@ inline RecordStore& FreshStore() {
     store.FrameBytes = {};
     store.CurrentChannel = 0;
     store.CurrentRxTime.clear();
-    store.CurrentFrameHex.clear();
     store.CurrentPath.clear();
     return store;
 }

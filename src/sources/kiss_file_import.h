@@ -12,7 +12,8 @@ class MainWindowElements;
 // Decodes every beacon of a KISS byte stream: timestamp frames (as
 // IsKissTimestampFrame tells them) set CurrentRxTime, data frames of 240
 // bytes (command byte and beacon) go to the decoder, every other data frame
-// only sets CurrentFrameHex.
+// is passed over (or only to the data-frame tap). The address line of the
+// last beacon is shown once, at the end.
 void DecodeKissStream(RecordStore& store, MainWindowElements& window, const QByteArray& content);
 
 // Reads one KISS log file whole and decodes it, then selects channel 0 and

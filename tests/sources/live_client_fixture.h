@@ -17,31 +17,14 @@
 
 #include "decoding/channel_catalogue.h"
 #include "decoding/in_memory_main_window.h"
+#include "live_expected_output.h"
 #include "sources/kiss_file_import.h"
 #include "sources/live_client.h"
 #include "support/frames.h"
 
 namespace orventa::testing {
 
-using Frame = std::vector<std::uint8_t>;
-
 inline constexpr int kWaitMs = 10000;  // only an upper bound: every wait ends at its condition
-
-// The 30-byte record the log holds before each frame.
-inline QByteArray LogRecord(const QString& rxTime) {
-    const QByteArray record = KissTextTimestamp(rxTime.toLatin1() + " UTC");
-    EXPECT_EQ(record.size(), 30);
-    return record;
-}
-
-inline QString DebugLine(const QString& rxTime, const Frame& frame) {
-    return rxTime + QStringLiteral(" | ") + HexText(frame) + QStringLiteral("\r\n");
-}
-
-inline QByteArray FileBytes(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 inline bool WaitFor(const std::function<bool()>& condition) {
     return QTest::qWaitFor(condition, kWaitMs);
