@@ -1,8 +1,8 @@
 // Times whole processes in turn, A B C A B C ..., so that a drift in the
 // machine's speed touches every command alike, and prints for each command
-// the median (with minimum and maximum) of its wall time, its CPU time and
-// its peak memory, and the median of its wall-time ratio to the first
-// command, taken run by run.
+// the median (with minimum and maximum) of its wall time, its CPU time, the
+// median and the largest of its peak memory, and the median of its
+// wall-time ratio to the first command, taken run by run.
 //
 //   orventa_paired_timing RUNS 'NAME=COMMAND ARG...' 'NAME=COMMAND ARG...' ...
 //
@@ -106,14 +106,17 @@ int main(int argc, char* argv[]) {
         }
     }
     const std::string title = "command (" + std::to_string(runs) + " runs each)";
-    std::printf("%-34s %26s %10s %10s %12s\n", title.c_str(), "wall ms median (min-max)", "cpu ms",
-                "peak MB", "wall / first");
+    std::printf("%-34s %26s %10s %16s %12s\n", title.c_str(), "wall ms median (min-max)", "cpu ms",
+                "peak MB (max)", "wall / first");
     for (const Command& c : commands) {
         const auto [lo, hi] = std::minmax_element(c.wallMs.begin(), c.wallMs.end());
         char wall[64];
         std::snprintf(wall, sizeof wall, "%.1f (%.1f-%.1f)", Median(c.wallMs), *lo, *hi);
-        std::printf("%-34s %26s %10.1f %10.1f %12.2f\n", c.name.c_str(), wall, Median(c.cpuMs),
-                    Median(c.peakMb), Median(c.ratio));
+        char peak[64];
+        std::snprintf(peak, sizeof peak, "%.1f (%.1f)", Median(c.peakMb),
+                      *std::max_element(c.peakMb.begin(), c.peakMb.end()));
+        std::printf("%-34s %26s %10.1f %16s %12.2f\n", c.name.c_str(), wall, Median(c.cpuMs), peak,
+                    Median(c.ratio));
     }
     return 0;
 }
