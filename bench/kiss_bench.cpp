@@ -1,6 +1,6 @@
 #include <benchmark/benchmark.h>
 
-#include "config/csv_export.h"
+#include "outputs/csv_export.h"
 #include "decoding/in_memory_main_window.h"
 #include "sources/import_command.h"
 #include "sources/kiss_file_import.h"

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include "app/window_startup.h"
+#include "archive/archive_target.h"
 #include "config/program_info.h"
 #include "config/settings.h"
 #include "config/startup.h"
@@ -73,7 +75,8 @@ QString PathsReport(const QString& programFolder) {
     const StartupPlaces places = UserStartupPlaces(programFolder);
     Settings settings;
     InMemoryMainWindow window(InMemoryMainWindow::DebugPane::Discard);
-    RunStartup(places, settings, window);
+    const WindowServices services =
+        RunWindowStartup(places, settings, window, DefaultArchivePath());
     const QString config = FindConfigFile(places);
     const QString converter = FindConverter(programFolder);
     const QString defaultFolder = DefaultOutputFolder(programFolder, UserLogFolder());
@@ -82,7 +85,7 @@ QString PathsReport(const QString& programFolder) {
                           "archive: %5\n")
         .arg(config.isEmpty() ? QStringLiteral("none found") : config, settings.ImageFolder,
              logFolder, converter.isEmpty() ? QStringLiteral("not found") : converter,
-             settings.Archive ? settings.Archive->Describe() : QStringLiteral("off"));
+             services.archive ? services.archive->Describe() : QStringLiteral("off"));
 }
 
 }  // namespace orventa

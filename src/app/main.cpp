@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "app/app_options.h"
+#include "app/window_startup.h"
+#include "archive/archive_target.h"
 #include "archive/archive_writer.h"
 #include "archive/sql_messages.h"
 #include "config/program_info.h"
@@ -69,14 +71,15 @@ int main(int argc, char* argv[]) {
     orventa::RecordStore store;
     orventa::Settings settings;
     orventa::Form1 window(store, settings);
-    orventa::RunStartup(orventa::UserStartupPlaces(QCoreApplication::applicationDirPath()),
-                        settings, window);
+    const orventa::WindowServices services = orventa::RunWindowStartup(
+        orventa::UserStartupPlaces(QCoreApplication::applicationDirPath()), settings, window,
+        orventa::DefaultArchivePath());
     store.Limits = settings.Limits;  // the value boxes show them
     // Frames shared with the satellite's team, when conf.ini says where.
     std::unique_ptr<orventa::SidsForwarder> forwarder;
-    if (settings.Sids) {
+    if (services.sids) {
         forwarder = std::make_unique<orventa::SidsForwarder>(
-            *settings.Sids, orventa::UserOutboxPath(), orventa::ProgramVersion());
+            *services.sids, orventa::UserOutboxPath(), orventa::ProgramVersion());
         if (const QString problem = forwarder->Start(); !problem.isEmpty()) {
             window.ShowStatus(QStringLiteral("SiDS forwarding is off: ") + problem);
             forwarder.reset();
@@ -86,11 +89,11 @@ int main(int argc, char* argv[]) {
     }
     // Every frame received or imported goes into the archive as well.
     std::unique_ptr<orventa::ArchiveWriter> archiveWriter;
-    if (settings.Archive) {
-        archiveWriter = std::make_unique<orventa::ArchiveWriter>(*settings.Archive,
+    if (services.archive) {
+        archiveWriter = std::make_unique<orventa::ArchiveWriter>(*services.archive,
                                                                  orventa::UserArchiveQueuePath());
     }
-    window.UseArchive(settings.Archive, archiveWriter.get(),
+    window.UseArchive(services.archive, archiveWriter.get(),
                       settings.SidsKeyTexts.callsign.trimmed());
     if (archiveWriter) {
         if (const QString problem = archiveWriter->Start(); !problem.isEmpty()) {

@@ -255,6 +255,24 @@ ArchiveSetting ParseArchiveSetting(const QString& value, const QString& defaultP
     return setting;
 }
 
+SameBeaconSetting ParseSameBeaconSetting(const QString& text) {
+    constexpr double kLargestSeconds = 60;
+    SameBeaconSetting setting;
+    if (text.isNull()) {
+        return setting;
+    }
+    bool ok = false;
+    const double seconds = text.toDouble(&ok);
+    if (!ok || !(seconds >= 0 && seconds <= kLargestSeconds)) {
+        setting.problem =
+            QStringLiteral("SAME_BEACON_SECONDS \"%1\" is not a number of seconds from 0 to 60")
+                .arg(text);
+    } else {
+        setting.seconds = seconds;
+    }
+    return setting;
+}
+
 QString PostgresConnectOptions(const ArchiveTarget& target) {
     QStringList options;
     bool timeout = false;

@@ -74,4 +74,14 @@ QString PostgresConnectOptions(const ArchiveTarget& target);
 // The user's archive file: ~/.local/share/orventa-telemetry/archive.sqlite.
 QString DefaultArchivePath();
 
+// The conf.ini key SAME_BEACON_SECONDS (null text: not given), read: a
+// number of seconds from 0 to 60 for ArchiveTarget::sameBeaconSeconds. A
+// value that is none leaves seconds empty, and problem says so, naming the
+// key and its value.
+struct SameBeaconSetting {
+    std::optional<double> seconds;  // nothing: not given, or not taken
+    QString problem;
+};
+SameBeaconSetting ParseSameBeaconSetting(const QString& text);
+
 }  // namespace orventa

@@ -15,7 +15,7 @@ class QSqlQuery;
 #include "archive_frame.h"
 #include "archive_series.h"
 #include "archive_target.h"
-#include "config/csv_export.h"
+#include "outputs/csv_export.h"
 
 namespace orventa {
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <thread>
 
-#include "config/csv_export.h"
+#include "outputs/csv_export.h"
 #include "decoding/in_memory_main_window.h"
 
 namespace orventa {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "config/csv_export.h"
-#include "config/tlm_report.h"
+#include "outputs/csv_export.h"
+#include "outputs/tlm_report.h"
 #include "console.h"
 #include "csv_stream.h"
 #include "decoding/beacon_decoder.h"

@@ -20,7 +20,7 @@
 
 #include "archive/archive_writer.h"
 #include "archive_choice.h"
-#include "config/csv_export.h"
+#include "outputs/csv_export.h"
 #include "console.h"
 #include "decoding/beacon_decoder.h"
 #include "decoding/in_memory_main_window.h"

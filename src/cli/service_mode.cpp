@@ -14,8 +14,6 @@ namespace orventa {
 
 namespace {
 
-constexpr double kLargestSameBeaconSeconds = 60;
-
 // The problem conf.ini reading gives for a key, without what the window
 // makes of it ("; the limit stays 256 MB"): the logger does not start.
 QString WithoutFallback(const QString& problem) {
@@ -65,18 +63,9 @@ std::optional<CliOptions> ServiceOptions(const CliOptions& options) {
         }
         archive = setting.target;
     }
-    std::optional<double> sameBeaconSeconds;
-    if (!settings.SameBeaconText.isNull()) {
-        bool ok = false;
-        const double seconds = settings.SameBeaconText.toDouble(&ok);
-        if (!ok || !(seconds >= 0 && seconds <= kLargestSameBeaconSeconds)) {
-            problems << QStringLiteral(
-                            "SAME_BEACON_SECONDS \"%1\" is not a number of seconds "
-                            "from 0 to 60")
-                            .arg(settings.SameBeaconText);
-        } else {
-            sameBeaconSeconds = seconds;
-        }
+    const SameBeaconSetting sameBeacon = ParseSameBeaconSetting(settings.SameBeaconText);
+    if (!sameBeacon.problem.isEmpty()) {
+        problems << sameBeacon.problem;
     }
     if (!problems.isEmpty()) {
         for (const QString& problem : problems) {
@@ -96,7 +85,7 @@ std::optional<CliOptions> ServiceOptions(const CliOptions& options) {
     if (!options.logLimitGiven) {
         live.logLimitMegabytes = settings.LogLimitMegabytes;
     }
-    live.sameBeaconSeconds = sameBeaconSeconds;
+    live.sameBeaconSeconds = sameBeacon.seconds;
 
     const QString archived = !options.database.isEmpty()
                                  ? QStringLiteral("archived into %1 (--db)").arg(options.database)

@@ -3,11 +3,16 @@
 #include <QString>
 #include <optional>
 
-#include "archive/archive_target.h"
-#include "forwarding/sids_station.h"
 #include "limits/channel_limits.h"
 
 namespace orventa {
+
+// The raw texts of the five conf.ini keys SIDS_URL, SIDS_CALLSIGN,
+// SIDS_LATITUDE, SIDS_LONGITUDE and SIDS_NORAD_ID; a null QString = key
+// absent. An empty text is a key that is set to nothing.
+struct SidsKeys {
+    QString url, callsign, latitude, longitude, noradId;
+};
 
 // What startup takes from conf.ini, for the parts that use it later: the
 // screenshot folder and the address of the KISS TCP server.
@@ -23,16 +28,13 @@ struct Settings {
     // Why LOG_LIMIT_MB was not taken; empty otherwise.
     QString LogLimitProblem;
     // Frame forwarding over SiDS: the SIDS_* keys as written (null when
-    // absent or empty), and the station startup made of them when all five
-    // are valid.
+    // absent or empty); forwarding reads the station from them.
     SidsKeys SidsKeyTexts;
-    std::optional<SidsStation> Sids;
-    // The telemetry archive: the ARCHIVE key as written (null when absent),
-    // and where startup found the archive to be (nothing: it is off).
+    // The telemetry archive: the ARCHIVE key as written (null when absent);
+    // the archive reads where it lives from it.
     QString ArchiveText;
     // SAME_BEACON_SECONDS as written (null when absent).
     QString SameBeaconText;
-    std::optional<ArchiveTarget> Archive;
     // The channels' limits of limits.ini (none without one), and its path.
     ChannelLimits Limits;
     QString LimitsFile;

@@ -79,7 +79,6 @@ StartupPlaces UserStartupPlaces(const QString& programFolder) {
         }
     }
     places.picturesFolder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-    places.archiveFile = DefaultArchivePath();
     return places;
 }
 
@@ -92,12 +91,12 @@ QString FindConfigFile(const StartupPlaces& places) {
     return {};
 }
 
-void RunStartup(const StartupPlaces& places, Settings& settings, MainWindowElements& window) {
+void RunStartup(const StartupPlaces& places, Settings& settings, MainWindowElements& window,
+                const QList<SettingsCheck>& checks) {
     InitChannelCatalogue(window);
     settings = Settings{};
     const QString programImageFolder = WithSeparator(places.programFolder);
     settings.ImageFolder = programImageFolder;
-    settings.Archive = ParseArchiveSetting({}, places.archiveFile).target;
 
     QStringList status;
     const QString path = FindConfigFile(places);
@@ -115,25 +114,8 @@ void RunStartup(const StartupPlaces& places, Settings& settings, MainWindowEleme
                 problems << problem;
             }
         }
-        const SidsStationResult sids = ParseSidsKeys(settings.SidsKeyTexts);
-        settings.Sids = sids.station;
-        problems << sids.problems;
-        const ArchiveSetting archive =
-            ParseArchiveSetting(settings.ArchiveText, places.archiveFile);
-        settings.Archive = archive.target;
-        if (!archive.problem.isEmpty()) {
-            problems << archive.problem;
-        }
-        if (!settings.SameBeaconText.isNull()) {
-            bool ok = false;
-            const double seconds = settings.SameBeaconText.toDouble(&ok);
-            if (!ok || !(seconds >= 0 && seconds <= 60)) {
-                problems << QStringLiteral("SAME_BEACON_SECONDS \"%1\" is not a number of "
-                                           "seconds from 0 to 60; it stays 5")
-                                .arg(settings.SameBeaconText);
-            } else if (settings.Archive) {
-                settings.Archive->sameBeaconSeconds = seconds;
-            }
+        for (const SettingsCheck& check : checks) {
+            problems << check(settings);
         }
         status << (problems.isEmpty() ? QStringLiteral("Settings read from ") + path
                                       : path + QStringLiteral(": ") +
@@ -157,7 +139,7 @@ void RunStartup(const StartupPlaces& places, Settings& settings, MainWindowEleme
 }
 
 void RunStartup(const QString& programFolder, Settings& settings, MainWindowElements& window) {
-    RunStartup(StartupPlaces{programFolder, {}, {}, {}}, settings, window);
+    RunStartup(StartupPlaces{programFolder, {}, {}}, settings, window);
 }
 
 }  // namespace orventa

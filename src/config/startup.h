@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 #include "settings.h"
 
@@ -20,26 +22,32 @@ struct StartupPlaces {
     // The screenshots' folder when the program's folder cannot be written
     // and conf.ini names none; empty for none.
     QString picturesFolder;
-    // The archive's SQLite file when conf.ini names no archive; empty: no
-    // archive then.
-    QString archiveFile;
 };
 
 // The places of this user on this machine: ~/.config/orventa-telemetry/conf.ini,
 // then each XDG system config folder (/etc/xdg/orventa-telemetry/conf.ini),
 // then the one the package installs if it is none of these; and the user's
-// pictures folder; the archive in the user's data folder.
+// pictures folder.
 StartupPlaces UserStartupPlaces(const QString& programFolder);
 
 // The conf.ini startup reads: the first of the places that exists; empty
 // when there is none.
 QString FindConfigFile(const StartupPlaces& places);
 
+// A look at the settings conf.ini gave, by a subsystem that reads its own keys
+// from them (forwarding, the archive): what it could not take, one text
+// per problem, in the words of the status line; none when all is well.
+using SettingsCheck = std::function<QStringList(const Settings&)>;
+
 // The program's start, before the window is shown: the channel catalogue,
 // the default screenshot folder (the program's folder), then the first
 // conf.ini found. The status line says which conf.ini was read (or that
-// none was found) and anything in it that was not taken.
-void RunStartup(const StartupPlaces& places, Settings& settings, MainWindowElements& window);
+// none was found) and anything in it that was not taken: startup's own
+// problems first, then those of the checks in their order. The checks run
+// once conf.ini has been read; without a conf.ini that could be read the
+// settings are the defaults, and they do not run.
+void RunStartup(const StartupPlaces& places, Settings& settings, MainWindowElements& window,
+                const QList<SettingsCheck>& checks = {});
 
 // Only the program's folder: its conf.ini and nothing further.
 void RunStartup(const QString& programFolder, Settings& settings, MainWindowElements& window);

@@ -6,6 +6,8 @@
 #include <QUrl>
 #include <optional>
 
+#include "config/settings.h"  // SidsKeys
+
 namespace orventa {
 
 // The receiving station as a SiDS server knows it: where frames go and who
@@ -20,13 +22,6 @@ struct SidsStation {
 
     // Every server the frames go to, the first one first.
     QList<QUrl> Urls() const { return QList<QUrl>{url} + moreUrls; }
-};
-
-// The raw texts of the five conf.ini keys SIDS_URL, SIDS_CALLSIGN,
-// SIDS_LATITUDE, SIDS_LONGITUDE and SIDS_NORAD_ID; a null QString = key
-// absent. An empty text is a key that is set to nothing.
-struct SidsKeys {
-    QString url, callsign, latitude, longitude, noradId;
 };
 
 struct SidsStationResult {

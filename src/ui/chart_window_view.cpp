@@ -12,7 +12,7 @@
 #include "archive/telemetry_archive.h"
 #include "chart_texts.h"
 #include "chart_window.h"
-#include "config/csv_export.h"
+#include "outputs/csv_export.h"
 #include "decoding/record_store.h"
 
 namespace orventa {

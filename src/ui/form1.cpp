@@ -29,7 +29,7 @@
 #include "archive_range_dialog.h"
 #include "channel_chart_view.h"
 #include "config/program_info.h"
-#include "config/tlm_report.h"
+#include "outputs/tlm_report.h"
 #include "decoding/channel_chart.h"
 #include "decoding/channel_selection.h"
 #include "decoding/record_view.h"

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "archive/archive_target.h"
 #include "config/settings.h"
 #include "decoding/main_window_elements.h"
 #include "decoding/record_store.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "config/csv_export.h"
+#include "outputs/csv_export.h"
 
 class QWidget;
 

@@ -349,5 +349,36 @@ TEST(ArchiveSettingTest, ParametersBecomeTheDriversConnectOptions) {
     }
 }
 
+// SAME_BEACON_SECONDS: a number of seconds from 0 to 60, or a problem that
+// names the key and the value as written; not given, neither.
+TEST(SameBeaconSettingTest, SecondsFromZeroToSixtyOrTheValueNamed) {
+    struct Case {
+        QString text;
+        std::optional<double> seconds;
+        QString problem;
+    };
+    const auto refused = [](const char* value) {
+        return QStringLiteral("SAME_BEACON_SECONDS \"") + QString::fromUtf8(value) +
+               QStringLiteral("\" is not a number of seconds from 0 to 60");
+    };
+    const Case cases[] = {
+        {QString(), std::nullopt, QString()},
+        {QStringLiteral("0"), 0.0, QString()},
+        {QStringLiteral("2.5"), 2.5, QString()},
+        {QStringLiteral("60"), 60.0, QString()},
+        {QStringLiteral("60.001"), std::nullopt, refused("60.001")},
+        {QStringLiteral("-0.5"), std::nullopt, refused("-0.5")},
+        {QStringLiteral("soon"), std::nullopt, refused("soon")},
+        {QStringLiteral("nan"), std::nullopt, refused("nan")},
+        {QStringLiteral(""), std::nullopt, refused("")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.isNull() ? std::string("(not given)") : c.text.toStdString());
+        const SameBeaconSetting setting = ParseSameBeaconSetting(c.text);
+        EXPECT_EQ(setting.seconds, c.seconds);
+        EXPECT_EQ(setting.problem, c.problem);
+    }
+}
+
 }  // namespace
 }  // namespace orventa

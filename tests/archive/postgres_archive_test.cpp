@@ -34,7 +34,7 @@
 #include "archive/archive_target.h"
 #include "archive/archive_writer.h"
 #include "archive/telemetry_archive.h"
-#include "config/csv_export.h"
+#include "outputs/csv_export.h"
 #include "decoding/in_memory_main_window.h"
 #include "support/frames.h"
 #include "support/postgres_suite.h"

@@ -79,31 +79,93 @@ TEST_F(StartupTest, PortThatIsNotAPortIsNamedInTheStatusLine) {
                                                      "1\u201365535"));
 }
 
-// How far apart receptions of one beacon may be goes with the archive; a
-// value that is no number of seconds from 0 to 60 is named and leaves 5 s.
-TEST_F(StartupTest, SameBeaconSecondsGoWithTheArchiveOrAreNamed) {
+// The checks handed in see the settings as conf.ini gave them, each once and
+// in turn; what they could not take follows startup's own problems and
+// comes before what limits.ini says.
+TEST_F(StartupTest, ChecksSeeTheSettingsReadAndTheirProblemsFollowStartupsOwn) {
+    const QString path = dir_.filePath(QStringLiteral("conf.ini"));
+    const QString limitsPath = dir_.filePath(QStringLiteral("limits.ini"));
     struct Case {
-        const char* text;
-        double seconds;
-        bool named;
+        const char* what;
+        QByteArray confIni;
+        QStringList firstProblems, secondProblems;
+        QByteArray limitsIni;  // empty: no limits.ini
+        QString status;
     };
-    const Case cases[] = {{"SAME_BEACON_SECONDS=2.5\r\n", 2.5, false},
-                          {"SAME_BEACON_SECONDS=0\r\n", 0, false},
-                          {"\r\n", 5, false},
-                          {"SAME_BEACON_SECONDS=61\r\n", 5, true},
-                          {"SAME_BEACON_SECONDS=soon\r\n", 5, true}};
+    const QByteArray keys =
+        "ARCHIVE=sqlite:/srv/a.sqlite\r\nSAME_BEACON_SECONDS=7\r\nSIDS_CALLSIGN=DL1ABC\r\n";
+    const Case cases[] = {
+        {"startup's problems, then the checks'",
+         "TCP_SERVER=radio\r\nTCP_PORT=80x\r\n"
+         "LOG_LIMIT_MB=lots\r\n" +
+             keys,
+         {"first one", "first two"},
+         {"second"},
+         "",
+         path + QStringLiteral(": TCP_PORT \"80x\" is not a port number 1\u201365535; "
+                               "LOG_LIMIT_MB \"lots\" is not a number of MB; the limit stays "
+                               "256 MB; first one; first two; second")},
+        {"only the checks'",
+         "TCP_SERVER=radio\r\nTCP_PORT=8001\r\n" + keys,
+         {},
+         {"second"},
+         "",
+         path + QStringLiteral(": second")},
+        {"none",
+         "TCP_SERVER=radio\r\nTCP_PORT=8001\r\n" + keys,
+         {},
+         {},
+         "",
+         QStringLiteral("Settings read from ") + path},
+        {"limits.ini after the checks",
+         "TCP_SERVER=radio\r\nTCP_PORT=8001\r\n" + keys,
+         {"first"},
+         {},
+         "bogus\r\n",
+         path + QStringLiteral(": first; ") + limitsPath +
+             QStringLiteral(": line 1: no \"=\" between a channel and its limits")},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
-        WriteConfIni(QByteArray("ARCHIVE=sqlite:") + dir_.filePath("a.sqlite").toUtf8() + "\r\n" +
-                     c.text);
+        SCOPED_TRACE(c.what);
+        WriteConfIni(c.confIni);
+        QFile::remove(limitsPath);
+        if (!c.limitsIni.isEmpty()) {
+            QFile limits(limitsPath);
+            ASSERT_TRUE(limits.open(QIODevice::WriteOnly));
+            limits.write(c.limitsIni);
+        }
+        QStringList seen;
+        const QList<SettingsCheck> checks{
+            [&](const Settings& read) {
+                seen << QStringLiteral("first: ") + read.RemoteHost + u'|' + read.ArchiveText +
+                            u'|' + read.SameBeaconText + u'|' + read.SidsKeyTexts.callsign;
+                return c.firstProblems;
+            },
+            [&](const Settings& read) {
+                seen << QStringLiteral("second: ") + read.RemoteHost;
+                return c.secondProblems;
+            }};
         Settings settings;
-        InMemoryMainWindow window;
-        RunStartup(Folder(), settings, window);
-        ASSERT_TRUE(settings.Archive.has_value());
-        EXPECT_EQ(settings.Archive->sameBeaconSeconds, c.seconds);
-        EXPECT_EQ(window.statusText.contains(QStringLiteral("SAME_BEACON_SECONDS")), c.named)
-            << window.statusText.toStdString();
+        RecordingWindow window;
+        RunStartup(StartupPlaces{Folder(), {}, {}}, settings, window, checks);
+        EXPECT_EQ(seen, QStringList({QStringLiteral("first: RADIO|sqlite:/srv/a.sqlite|7|DL1ABC"),
+                                     QStringLiteral("second: RADIO")}));
+        EXPECT_EQ(window.statusText, c.status);
     }
+}
+
+// Without a conf.ini the settings are the defaults: nothing for a check to
+// look at, and the status line is startup's alone.
+TEST_F(StartupTest, ChecksDoNotRunWithoutConfIni) {
+    int runs = 0;
+    const QList<SettingsCheck> checks{[&](const Settings&) {
+        ++runs;
+        return QStringList{QStringLiteral("never")};
+    }};
+    RunStartup(StartupPlaces{Folder(), {}, {}}, settings_, window_, checks);
+    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(window_.statusText, QStringLiteral("No conf.ini found (looked for ") + Folder() +
+                                      QStringLiteral("/conf.ini): default settings"));
 }
 
 TEST_F(StartupTest, ExampleConfIniConnectsToALocalServerAndShowsTheScreenshotButton) {
@@ -125,7 +187,7 @@ TEST_F(StartupTest, ReadsTheFirstConfIniOfTheProgramFolderTheUsersAndTheSystems)
     const QString program = dir_.filePath(QStringLiteral("bin"));
     const QString user = dir_.filePath(QStringLiteral("home/conf.ini"));
     const QString system = dir_.filePath(QStringLiteral("etc/conf.ini"));
-    const StartupPlaces places{program, {user, system}, {}, {}};
+    const StartupPlaces places{program, {user, system}, {}};
     const auto write = [](const QString& path, const QByteArray& host) {
         ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
         QFile file(path);
@@ -161,8 +223,10 @@ TEST_F(StartupTest, ReadsTheFirstConfIniOfTheProgramFolderTheUsersAndTheSystems)
 }
 
 TEST_F(StartupTest, NamesEveryPlaceLookedAtWhenNoConfIniIsFound) {
-    const StartupPlaces places{Folder(), {QStringLiteral("/nowhere/a/conf.ini"),
-                                          QStringLiteral("/nowhere/b/conf.ini")}, {}, {}};
+    const StartupPlaces places{
+        Folder(),
+        {QStringLiteral("/nowhere/a/conf.ini"), QStringLiteral("/nowhere/b/conf.ini")},
+        {}};
     RunStartup(places, settings_, window_);
     EXPECT_EQ(window_.statusText, QStringLiteral("No conf.ini found (looked for ") + Folder() +
                                       QStringLiteral("/conf.ini, /nowhere/a/conf.ini, "
@@ -189,7 +253,7 @@ TEST_F(StartupTest, ConfIniThatCannotBeReadIsNamedAndNotPassedOver) {
         [&] {
             Settings settings;
             RecordingWindow window;
-            RunStartup(StartupPlaces{Folder(), {user}, {}, {}}, settings, window);
+            RunStartup(StartupPlaces{Folder(), {user}, {}}, settings, window);
             return settings.RemoteHost + u'|' + window.statusText;
         },
         true);
@@ -228,7 +292,7 @@ TEST_F(StartupTest, ScreenshotsGoToThePicturesWhenTheProgramFolderCannotBeWritte
         file.close();
         Settings settings;
         RecordingWindow window;
-        RunStartup(StartupPlaces{c.programFolder, {user}, pictures, {}}, settings, window);
+        RunStartup(StartupPlaces{c.programFolder, {user}, pictures}, settings, window);
         EXPECT_EQ(settings.ImageFolder, c.imageFolder);
         EXPECT_EQ(window.statusText.contains(QStringLiteral("screenshots go to ") + pictures + u'/'),
                   c.said)

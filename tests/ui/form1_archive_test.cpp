@@ -15,7 +15,7 @@
 
 #include "archive/archive_writer.h"
 #include "archive/telemetry_archive.h"
-#include "config/csv_export.h"
+#include "outputs/csv_export.h"
 #include "support/frames.h"
 #include "ui/archive_range_dialog.h"
 #include "ui/form1_fixture.h"

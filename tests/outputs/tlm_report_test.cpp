@@ -1,4 +1,4 @@
-#include "config/tlm_report.h"
+#include "outputs/tlm_report.h"
 
 #include <gtest/gtest.h>
 

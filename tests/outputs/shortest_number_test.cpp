@@ -1,4 +1,4 @@
-#include "config/shortest_number.h"
+#include "outputs/shortest_number.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "config/csv_export.h"
+#include "outputs/csv_export.h"
 
 #include <gtest/gtest.h>
 
