@@ -1,6 +1,6 @@
 #include "csv_stream.h"
 
-#include <string>
+#include <algorithm>
 #include <utility>
 
 namespace orventa {
@@ -10,6 +10,8 @@ namespace {
 constexpr int kBatchRecords = 256;
 // Written out in slices that stay in the cache.
 constexpr std::size_t kSliceSize = 1 << 16;
+// The rows of a chunk at the end: about 140 KB of text.
+constexpr int kChunkRecords = 128;
 }  // namespace
 
 CsvStreamWindow::CsvStreamWindow(const RecordStore& store, CsvSink sink)
@@ -31,25 +33,41 @@ void CsvStreamWindow::SetHScroll1Max(int n) {
         wake = done_ % kBatchRecords == 0;
     }
     if (wake) {
-        wake_.notify_one();
+        wake_.notify_all();
     }
 }
 
 bool CsvStreamWindow::Finish() {
     if (!writer_.joinable()) {
-        return written_;
+        return !failed_;
     }
-    // The writer formats every row, those left at the end too: rows this
-    // thread formatted would wait for the writer's in a buffer of their own,
-    // megabytes that come into use for a few milliseconds on a quiet machine
-    // and cost more than they save on a busy one.
     {
         const std::lock_guard lock(mutex_);
         finalCount_ = store_.RecordCount;
     }
-    wake_.notify_one();
+    wake_.notify_all();
+    // This core is free now: it takes its share of the rows left, once the
+    // writer has written what it formatted before.
+    bool share = false;
+    {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return chunkFrom_ >= 0 || failed_; });
+        share = !failed_;
+    }
+    if (share) {
+        CsvValueMemory memory;
+        WriteChunks(memory);
+    }
     writer_.join();
-    return written_;
+    return !failed_;
+}
+
+void CsvStreamWindow::Failed() {
+    {
+        const std::lock_guard lock(mutex_);
+        failed_ = true;
+    }
+    wake_.notify_all();
 }
 
 void CsvStreamWindow::WriteRows() {
@@ -65,13 +83,13 @@ void CsvStreamWindow::WriteRows() {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return finalCount_ >= 0 || done_ - written >= kBatchRecords; });
             last = finalCount_ >= 0;
-            upTo = last ? finalCount_ : done_;
+            upTo = last ? written : done_;
         }
         for (int n = written + 1; n <= upTo; ++n) {
             AppendCsvValueRow(out, store_, n, memory);
             if (out.size() > kSliceSize) {
                 if (!sink_(out)) {
-                    written_ = false;
+                    Failed();
                     return;
                 }
                 out.clear();
@@ -79,9 +97,58 @@ void CsvStreamWindow::WriteRows() {
         }
         written = upTo;
         if (last) {
-            written_ = sink_(out);
+            break;
+        }
+    }
+    if (!sink_(out)) {
+        Failed();
+        return;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        chunkFrom_ = written;
+    }
+    wake_.notify_all();
+    WriteChunks(memory);
+}
+
+void CsvStreamWindow::WriteChunks(CsvValueMemory& memory) {
+    std::string out;
+    for (;;) {
+        int chunk = 0;
+        int first = 0;
+        int last = 0;
+        {
+            const std::lock_guard lock(mutex_);
+            chunk = nextChunk_++;
+            first = chunkFrom_ + chunk * kChunkRecords + 1;
+            last = std::min(first + kChunkRecords - 1, finalCount_);
+        }
+        if (first > last) {
             return;
         }
+        out.clear();
+        for (int n = first; n <= last; ++n) {
+            AppendCsvValueRow(out, store_, n, memory);
+        }
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [&] { return chunkToWrite_ == chunk || failed_; });
+            if (failed_) {
+                return;
+            }
+        }
+        // Only the thread whose chunk is next writes: the sink is never
+        // used by both at once.
+        if (!sink_(out)) {
+            Failed();
+            return;
+        }
+        {
+            const std::lock_guard lock(mutex_);
+            ++chunkToWrite_;
+        }
+        wake_.notify_all();
     }
 }
 

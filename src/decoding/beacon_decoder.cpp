@@ -84,6 +84,12 @@ QString CallsignWithSsid(const FrameBuffer& b, int first) {
     return call;
 }
 
+// An unsigned big-endian 16-bit field, as ReadUInt16BE gives it, inlined:
+// every field the decoder reads lies inside the frame.
+inline double Word(const FrameBuffer& b, int p) {
+    return b[static_cast<std::size_t>(p)] * 256 + b[static_cast<std::size_t>(p) + 1];
+}
+
 // The address line reads FrameBytes 1 to 14.
 constexpr int kAddressEnd = 15;
 
@@ -145,38 +151,38 @@ void DecodeChannels(const FrameBuffer& b, std::array<double, kChannelCount>& v) 
     v[28] = TrxTemperature(GroupLow(b, 88));
 
     v[29] = ReadByte(b, 91);
-    v[30] = CoilCurrent(ReadUInt16BE(b, 92), 2);
-    v[31] = CoilCurrent(ReadUInt16BE(b, 94), 2);
-    v[32] = CoilCurrent(ReadUInt16BE(b, 96), 0.48);
-    v[33] = CoilTemperature(ReadUInt16BE(b, 98));
-    v[34] = CoilTemperature(ReadUInt16BE(b, 100));
-    v[35] = CoilTemperature(ReadUInt16BE(b, 102));
-    v[36] = McuTemperature(ReadUInt16BE(b, 104));
-    v[37] = ReadUInt16BE(b, 106);
-    v[38] = ReadUInt16BE(b, 108);
-    v[39] = ReadUInt16BE(b, 110) * 1000 / 819;
-    v[40] = (ReadUInt16BE(b, 112) - 1168) * 220 / 9 / 100;
-    v[41] = DistVoltage(ReadUInt16BE(b, 114));
-    v[42] = DistCurrent(ReadUInt16BE(b, 116));
-    v[43] = DistPower(ReadUInt16BE(b, 118));
-    v[44] = DistVoltage(ReadUInt16BE(b, 120));
-    v[45] = 1000 * DistCurrent(ReadUInt16BE(b, 122));
-    v[46] = DistPower(ReadUInt16BE(b, 124));
-    v[47] = ReadUInt16BE(b, 126);
-    v[48] = ReadUInt16BE(b, 128);
-    v[49] = ReadUInt16BE(b, 130);
-    v[50] = ReadUInt16BE(b, 132) * -0.047715407918 + 98.38261483;
-    v[51] = ReadUInt16BE(b, 134);
-    v[52] = ReadUInt16BE(b, 136);
-    v[53] = ReadUInt16BE(b, 138);
+    v[30] = CoilCurrent(Word(b, 92), 2);
+    v[31] = CoilCurrent(Word(b, 94), 2);
+    v[32] = CoilCurrent(Word(b, 96), 0.48);
+    v[33] = CoilTemperature(Word(b, 98));
+    v[34] = CoilTemperature(Word(b, 100));
+    v[35] = CoilTemperature(Word(b, 102));
+    v[36] = McuTemperature(Word(b, 104));
+    v[37] = Word(b, 106);
+    v[38] = Word(b, 108);
+    v[39] = Word(b, 110) * 1000 / 819;
+    v[40] = (Word(b, 112) - 1168) * 220 / 9 / 100;
+    v[41] = DistVoltage(Word(b, 114));
+    v[42] = DistCurrent(Word(b, 116));
+    v[43] = DistPower(Word(b, 118));
+    v[44] = DistVoltage(Word(b, 120));
+    v[45] = 1000 * DistCurrent(Word(b, 122));
+    v[46] = DistPower(Word(b, 124));
+    v[47] = Word(b, 126);
+    v[48] = Word(b, 128);
+    v[49] = Word(b, 130);
+    v[50] = Word(b, 132) * -0.047715407918 + 98.38261483;
+    v[51] = Word(b, 134);
+    v[52] = Word(b, 136);
+    v[53] = Word(b, 138);
 
     // Six supply channels of the on-board computer: voltage, current, power.
     for (int k = 0; k < 6; ++k) {
         const int ch = 54 + 3 * k;
         const int pos = 140 + 6 * k;
-        v[ch] = DistVoltage(ReadUInt16BE(b, pos));
-        v[ch + 1] = ObcCurrent(ReadUInt16BE(b, pos + 2));
-        v[ch + 2] = ObcPower(ReadUInt16BE(b, pos + 4));
+        v[ch] = DistVoltage(Word(b, pos));
+        v[ch + 1] = ObcCurrent(Word(b, pos + 2));
+        v[ch + 2] = ObcPower(Word(b, pos + 4));
     }
 
     for (int ch = 72; ch <= 75; ++ch) {
@@ -189,7 +195,7 @@ void DecodeChannels(const FrameBuffer& b, std::array<double, kChannelCount>& v) 
     v[80] = ReadByte(b, 183);
     v[81] = ReadUInt32BE(b, 184);
     for (int ch = 82; ch <= 94; ++ch) {
-        v[ch] = ReadUInt16BE(b, 188 + 2 * (ch - 82));
+        v[ch] = Word(b, 188 + 2 * (ch - 82));
     }
     for (int ch = 95; ch <= 100; ++ch) {
         v[ch] = ReadInt32BE(b, 214 + 4 * (ch - 95)) / 1024;

@@ -20,7 +20,16 @@ void* SlotAllocator<T>::AllocateSlots(std::size_t bytes) {
         throw std::bad_alloc();
     }
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    madvise(p, rounded, MADV_HUGEPAGE);  // a hint; without large pages nothing changes
+    // A hint; without large pages nothing changes. Only the pages the slots
+    // fill whole are large: a large page for the last part of the slots
+    // would make 1.4 MB of its 2 MB resident for nothing.
+    const std::size_t whole = bytes / kLargePage * kLargePage;
+    if (whole > 0) {
+        madvise(p, whole, MADV_HUGEPAGE);
+    }
+    if (whole < rounded) {
+        madvise(static_cast<char*>(p) + whole, rounded - whole, MADV_NOHUGEPAGE);
+    }
 #endif
     return p;
 }

@@ -49,19 +49,21 @@ void AppendCsvField(std::string& out, const QString& text) {
     // copied character by character, without a UTF-8 string of their own.
     const auto* chars = reinterpret_cast<const char16_t*>(text.utf16());
     const auto size = static_cast<std::size_t>(text.size());
-    bool plain = true;
-    for (std::size_t i = 0; i < size && plain; ++i) {
+    const std::size_t at = out.size();
+    out.resize(at + size);
+    char* copy = out.data() + at;
+    std::size_t i = 0;
+    for (; i < size; ++i) {
         const char16_t c = chars[i];
-        plain = c < 0x80 && c != u',' && c != u'"' && c != u'\r' && c != u'\n';
-    }
-    if (plain) {
-        const std::size_t at = out.size();
-        out.resize(at + size);
-        for (std::size_t i = 0; i < size; ++i) {
-            out[at + i] = static_cast<char>(chars[i]);
+        if (c >= 0x80 || c == u',' || c == u'"' || c == u'\r' || c == u'\n') {
+            break;
         }
+        copy[i] = static_cast<char>(c);
+    }
+    if (i == size) {
         return;
     }
+    out.resize(at);
     const std::string utf8 = text.toStdString();
     if (utf8.find_first_of(",\"\r\n") == std::string::npos) {
         out += utf8;
