@@ -41,10 +41,13 @@ void DecodeKissStream(RecordStore& store, MainWindowElements& window, const QByt
 }
 
 QString ReadKissFile(RecordStore& store, MainWindowElements& window, const QString& path) {
-    FileContent content;
-    const QString reason = ReadFileBytes(path, content);
-    DecodeKissStream(store, window, content.bytes);
-
+    QString reason;
+    {
+        FileContent content;
+        reason = ReadFileBytes(path, content);
+        DecodeKissStream(store, window, content.bytes);
+    }
+    // The file's pages are given back before the chart is drawn.
     FinishImportedFile(store, window);
     return reason;
 }

@@ -19,14 +19,21 @@ QList<FileFailure> ImportNamedFiles(RecordStore& store, MainWindowElements& wind
     PrepareImport(store, window);
     store.List3 = SortedPathList(paths);
     store.List3ChosenForSatnogs = std::all_of(paths.begin(), paths.end(), IsSatnogsExport);
-    const PerFileAction byType = [mayRewriteExports, samples](RecordStore& s,
-                                                              MainWindowElements& w,
-                                                              const QString& path, bool) {
+    // Before the first file nothing is waiting to be seen: the window's
+    // first paint then shows the data, not an empty window a moment before.
+    bool first = true;
+    const PerFileAction byType = [mayRewriteExports, samples, &first](RecordStore& s,
+                                                                      MainWindowElements& w,
+                                                                      const QString& path, bool) {
         FileOutcome outcome;
+        const bool pump = !first;
+        first = false;
         if (IsSatnogsExport(path)) {
             outcome = SatnogsFileAction(s, w, path, mayRewriteExports);
         } else {
-            w.ProcessPendingEvents();  // as the KISS command does before each file
+            if (pump) {
+                w.ProcessPendingEvents();  // as the KISS command does before each file
+            }
             outcome = KissFileAction(s, w, path, true);
         }
         if (samples != nullptr && s.CurrentFileIsSample) {
