@@ -2,6 +2,8 @@
 # Builds in Release and prints the figures the README quotes. Whole
 # processes are timed in turn with their floors (a Qt Core program that
 # starts and ends, `cat` of the input, the empty window), medians first.
+#   bench/run.sh           on the machine as it is
+#   bench/run.sh --busy    the same with one core kept busy by a loop of its own
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -10,12 +12,22 @@ bin="$dir/bin"
 runs=${RUNS:-30}
 
 data=$(mktemp -d)
-trap 'rm -rf "$data"' EXIT
+busy=
+trap 'rm -rf "$data"; [[ -z "$busy" ]] || kill "$busy"' EXIT
+if [[ "${1:-}" == --busy ]]; then
+  # A loop that never waits: on two cores it leaves the programs one.
+  bash -c 'while :; do :; done' &
+  busy=$!
+  echo "== one core kept busy by a loop (pid $busy) for the whole run"
+fi
 # A runtime folder of its own, so that Qt has nothing to say about it.
 export XDG_RUNTIME_DIR="$data/runtime"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 "$bin/orventa_make_log" "$data/log.kss" 10000 --simulated
 "$bin/orventa_make_log" "$data/export.csv" 10000 --simulated --satnogs
+# The worst case: random beacons, every value changing from frame to frame.
+"$bin/orventa_make_log" "$data/random.kss" 10000 --random
+"$bin/orventa_make_log" "$data/random.csv" 10000 --random --satnogs
 
 echo "== orventa-decode, end to end, CSV to /dev/null ($(stat -c %s "$data/log.kss") byte KISS log," \
   "$(stat -c %s "$data/export.csv") byte SatNOGS export, 10,000 frames each)"
@@ -23,7 +35,9 @@ echo "== orventa-decode, end to end, CSV to /dev/null ($(stat -c %s "$data/log.k
   "Qt Core program, start and end=$bin/orventa_qt_floor" \
   "cat of the KISS log=cat $data/log.kss" \
   "orventa-decode, KISS log=$bin/orventa-decode $data/log.kss" \
-  "orventa-decode, SatNOGS export=$bin/orventa-decode $data/export.csv"
+  "orventa-decode, SatNOGS export=$bin/orventa-decode $data/export.csv" \
+  "orventa-decode, random beacons=$bin/orventa-decode $data/random.kss" \
+  "the same as a SatNOGS export=$bin/orventa-decode $data/random.csv"
 
 echo
 echo "== orventa-decode, peak memory on 20 MB of nothing but FEND bytes" \
@@ -49,12 +63,17 @@ export ORVENTA_ARCHIVE_DB="$data/window-archive.sqlite"
 QT_QPA_PLATFORM=offscreen "$bin/orventa_paired_timing" "$runs" \
   "empty window, painted=$bin/orventa_window_start" \
   "window with the log, painted=$bin/orventa_window_start $data/log.kss" \
-  "the same without the archive=$bin/orventa_window_start --no-archive $data/log.kss"
+  "the same without the archive=$bin/orventa_window_start --no-archive $data/log.kss" \
+  "window with random beacons=$bin/orventa_window_start $data/random.kss"
 for _ in 1 2 3 4 5; do
   QT_QPA_PLATFORM=offscreen "$bin/orventa_window_start" --click "$data/log.kss" 2>&1 |
     grep 'first click'
 done
 unset ORVENTA_ARCHIVE_DB
+
+echo
+echo "== cost per stored frame and fixed start, simulated logs of 10 to 100,000 frames"
+"$root/bench/scaling.sh" "$bin" "$data" "$runs"
 
 echo
 echo "== in process"
