@@ -17,8 +17,10 @@ for n in "${sizes[@]}"; do
   decode+=("decode $n=$bin/orventa-decode $data/scale-$n.kss")
   window+=("window $n=$bin/orventa_window_start --no-archive $data/scale-$n.kss")
 done
-"$bin/orventa_paired_timing" "$runs" "Qt Core program=$bin/orventa_qt_floor" "${decode[@]}" |
-  tee "$data/scale-decode.txt"
+# The largest log fills the store: what orventa-decode says of it goes to a
+# file, shown when a run fails.
+"$bin/orventa_paired_timing" "$runs" "Qt Core program=$bin/orventa_qt_floor" "${decode[@]}" \
+  2>"$data/scale.err" | tee "$data/scale-decode.txt" || { tail -5 "$data/scale.err"; exit 1; }
 QT_QPA_PLATFORM=offscreen "$bin/orventa_paired_timing" "$runs" \
   "empty window=$bin/orventa_window_start" "${window[@]}" | tee "$data/scale-window.txt"
 echo
