@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 #include <cmath>
@@ -139,6 +140,17 @@ ChannelChartView::ChannelChartView(QWidget* parent)
     axisRect()->setRangeDrag(Qt::Horizontal);
     setMouseTracking(true);
 
+    // QCustomPlot queues its first replot when it is made; this runs right
+    // after it, the two being queued in this order.
+    QTimer::singleShot(0, this, [this] {
+        firstReplotQueued_ = false;
+        if (fitAfterFirstReplot_) {
+            fitAfterFirstReplot_ = false;
+            if (FitCategoryLabels()) {
+                replot();
+            }
+        }
+    });
     connect(this, &QCustomPlot::mouseMove, this, &ChannelChartView::OnPointerMoved);
     connect(this, &QCustomPlot::mousePress, this,
             [this](QMouseEvent* event) { pressedAt_ = event->pos(); });
@@ -223,6 +235,13 @@ void ChannelChartView::ShowChart(const ChartData& chart) {
     }
     yAxis->setRange(ValueRangeBelowLegend(ValueRange(shown_.values, shown_.bars)));
     FitCategoryLabels();
+    if (firstReplotQueued_ && isVisible()) {
+        // The chart's own first replot, queued when it was made, is still
+        // to come (data before the window's first paint): it draws the chart
+        // then, once, at the size the first layout gives it.
+        fitAfterFirstReplot_ = true;
+        return;
+    }
     replot();
     // The first layout may show the axis wider or narrower than estimated.
     if (FitCategoryLabels()) {

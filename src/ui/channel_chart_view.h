@@ -62,6 +62,10 @@ class ChannelChartView : public QCustomPlot {
     QSharedPointer<QCPAxisTickerText> ticker_;
     int tickSpacing_ = 0;  // a label at every tickSpacing_-th record
     int labelPixels_ = 0;  // widest label, with room between neighbours
+    // QCustomPlot's first replot is still queued; a chart shown before it
+    // has its labels fitted again after it.
+    bool firstReplotQueued_ = true;
+    bool fitAfterFirstReplot_ = false;
 };
 
 }  // namespace orventa
