@@ -1,6 +1,8 @@
-// The archive's writer thread with SQLite files in temporary folders: frames
-// arrive once, wait in the queue while the database cannot take them, and
-// arrive when it can again, also after a restart.
+// The archive's writer thread with SQLite files in temporary folders, when
+// the database cannot take the frames: an archive that cannot be written, a
+// file system that takes no more, and a queue that cannot note what was
+// archived. The frames wait in the queue, and arrive when the database can
+// take them again.
 
 #include "archive/archive_writer.h"
 #include "support/qt_printers.h"
@@ -8,143 +10,27 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
-#include <QLockFile>
+#include <QFileInfo>
+#include <QList>
 #include <QMap>
-#include <QSqlDatabase>
-#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
-#include <QVariant>
-#include <atomic>
 #include <chrono>
-#include <functional>
-#include <memory>
-#include <mutex>
 #include <ostream>
 #include <thread>
 
-#include "archive/archive_feed.h"
-#include "archive/archive_import.h"
+#include "archive/archive_writer_helpers.h"
 #include "support/file_size_limit.h"
-#include "support/frames.h"
-#include "support/known_beacon.h"
 
 namespace orventa {
 namespace {
 
-const QString kSampleLog = QStringLiteral(ORVENTA_DAY_DATA_DIR "/station-day.kss");
-const QString kSampleExport = QStringLiteral(ORVENTA_DAY_DATA_DIR "/station-day-satnogs.csv");
-// examples/README.md: both hold the same 288 beacons.
-constexpr int kSampleBeacons = 288;
-
-ArchiveTarget Sqlite(const QString& path) {
-    ArchiveTarget target;
-    target.path = path;
-    return target;
-}
-
-// Beacon i of a pass, received live at 12:00:ii.250.
-ArchiveFrame LiveFrame(int i) {
-    return {testing::ToBytes(testing::KnownBeacon(static_cast<std::uint32_t>(i))),
-            QStringLiteral("2026-06-21 12:00:%1.250").arg(i, 2, 10, QLatin1Char('0')), false,
-            QStringLiteral("live"), QStringLiteral("OK1KPI")};
-}
-
-QList<ArchiveFrame> LiveFrames(int first, int count) {
-    QList<ArchiveFrame> frames;
-    for (int i = first; i < first + count; ++i) {
-        frames.append(LiveFrame(i));
-    }
-    return frames;
-}
-
-// The first value of a query on a connection of the test's own, opened and
-// closed around it, so that the archive is looked at without going through it.
-QString Ask(const QString& path, const QString& statement) {
-    static std::atomic<int> next{0};
-    const QString name = QStringLiteral("writer-test-peek-%1").arg(next++);
-    QString value = QStringLiteral("(failed)");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery query(db);
-            if (query.exec(statement) && query.next()) {
-                value = query.value(0).toString();
-            }
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return value;
-}
-
-const QString kCountFrames = QStringLiteral("SELECT count(*) FROM receptions");
-const QString kTimes = QStringLiteral(
-    "SELECT group_concat(rx_time, ' ') FROM (SELECT rx_time FROM receptions "
-    "ORDER BY rx_time)");
-
-QByteArray Read(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-// The frame lines a queue file holds.
-int QueuedLines(const QString& path) {
-    int lines = 0;
-    for (const QByteArray& line : Read(path).split('\n')) {
-        lines += line.startsWith("F ") ? 1 : 0;
-    }
-    return lines;
-}
-
-bool WaitFor(const std::function<bool()>& done, int msecs) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(msecs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > until) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
-
-// What the writer says, from its own thread; kept as long as the writer
-// may say something.
-class Said {
-  public:
-    explicit Said(ArchiveWriter& writer) : heard_(std::make_shared<Heard>()) {
-        QObject::connect(&writer, &ArchiveWriter::problem, [heard = heard_](const QString& text) {
-            const std::lock_guard lock(heard->mutex);
-            heard->problems << text;
-        });
-        QObject::connect(&writer, &ArchiveWriter::recovered, [heard = heard_](const QString& text) {
-            const std::lock_guard lock(heard->mutex);
-            heard->recovered << text;
-        });
-    }
-    QStringList Problems() const {
-        const std::lock_guard lock(heard_->mutex);
-        return heard_->problems;
-    }
-    QStringList Recovered() const {
-        const std::lock_guard lock(heard_->mutex);
-        return heard_->recovered;
-    }
-
-  private:
-    struct Heard {
-        std::mutex mutex;
-        QStringList problems;
-        QStringList recovered;
-    };
-    std::shared_ptr<Heard> heard_;
-};
+using namespace archive_writer_tests;
 
 // What a writer in a child process saw, handed back as "key=value" lines.
 class Report {
@@ -170,100 +56,6 @@ class Report {
   private:
     QMap<QString, QString> values_;
 };
-
-TEST(ArchiveWriterTest, FramesArriveOnceAndAgainAddNothing) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("archive.sqlite"));
-    const QString queuePath = dir.filePath(QStringLiteral("state/archive-queue"));
-    ArchiveWriter writer(Sqlite(path), queuePath);
-    Said said(writer);
-    ASSERT_EQ(writer.Start(), QString());
-    const QList<ArchiveFrame> frames = LiveFrames(1, 3);
-    writer.Add(frames.first());
-    writer.Add(frames.sliced(1));
-    ASSERT_TRUE(writer.WaitUntilSettled(10000));
-    EXPECT_EQ(writer.Written(), 3);
-    EXPECT_EQ(writer.Waiting(), 0);
-    EXPECT_FALSE(writer.Failing());
-    EXPECT_EQ(Ask(path, kTimes), QStringLiteral("2026-06-21 12:00:01.250 2026-06-21 12:00:02.250 "
-                                                "2026-06-21 12:00:03.250"));
-    EXPECT_EQ(Ask(path, QStringLiteral("SELECT group_concat(station || ' ' || source, ',') "
-                                       "FROM receptions")),
-              QStringLiteral("OK1KPI live,OK1KPI live,OK1KPI live"));
-    EXPECT_EQ(Ask(path, QStringLiteral("SELECT hex(frame) FROM frames WHERE rx_time = "
-                                       "'2026-06-21 12:00:02.250'")),
-              testing::HexText(testing::KnownBeacon(2)));
-    EXPECT_EQ(Ask(path, QStringLiteral("SELECT count(*) FROM beacons")), QStringLiteral("3"));
-
-    writer.Add(frames);
-    writer.Add(frames.last());
-    ASSERT_TRUE(writer.WaitUntilSettled(10000));
-    EXPECT_EQ(writer.Waiting(), 0);
-    EXPECT_EQ(Ask(path, kCountFrames), QStringLiteral("3"));
-    EXPECT_EQ(Ask(path, QStringLiteral("SELECT count(*) FROM beacons")), QStringLiteral("3"));
-    EXPECT_EQ(Read(queuePath), QByteArray());
-    EXPECT_EQ(said.Problems(), QStringList());
-    EXPECT_EQ(said.Recovered(), QStringList());
-}
-
-// The daily log's entries as the live client received them: the reception
-// time text before each frame, and the frame.
-QList<std::pair<QString, QByteArray>> LogEntries(const QString& path) {
-    QList<std::pair<QString, QByteArray>> entries;
-    QString time;
-    for (const QByteArray& item : Read(path).split('\xc0')) {
-        if (item.startsWith('\x09')) {
-            time = QString::fromLatin1(item.sliced(1));
-        } else if (item.startsWith('\x00') && item.size() > 1) {
-            const QByteArray frame = item.sliced(1)
-                                         .replace(QByteArray("\xdb\xdc"), QByteArray("\xc0"))
-                                         .replace(QByteArray("\xdb\xdd"), QByteArray("\xdb"));
-            entries.append({time, frame});
-        }
-    }
-    return entries;
-}
-
-// The live client's frames, and then the daily log it wrote of them (or the
-// SatNOGS export of the same passes) put into the archive: nothing new.
-TEST(ArchiveWriterTest, LiveFramesPlusTheirLogAddNothing) {
-    const QList<std::pair<QString, QByteArray>> entries = LogEntries(kSampleLog);
-    ASSERT_EQ(entries.size(), kSampleBeacons);
-    ASSERT_EQ(entries.first().first, QStringLiteral("2026-06-21 00:02:17.350 UTC"));
-
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("archive.sqlite"));
-    {
-        ArchiveWriter writer(Sqlite(path), dir.filePath(QStringLiteral("archive-queue")));
-        ASSERT_EQ(writer.Start(), QString());
-        ArchiveFeed feed([&](const QList<ArchiveFrame>& batch) { writer.Add(batch); },
-                         QStringLiteral("OK1KPI"));
-        for (const auto& [time, frame] : entries) {
-            feed.AddLive(frame, time);
-        }
-        EXPECT_EQ(feed.Timeless(), 0);
-        ASSERT_TRUE(writer.WaitUntilSettled(20000));
-        EXPECT_EQ(writer.Waiting(), 0);
-    }
-    EXPECT_EQ(Ask(path, QStringLiteral("SELECT count(*) FROM receptions WHERE source = 'live' AND "
-                                       "station = 'OK1KPI'")),
-              QStringLiteral("288"));
-    EXPECT_EQ(Ask(path, QStringLiteral("SELECT min(rx_time) FROM frames")),
-              QStringLiteral("2026-06-21 00:02:17.350"));
-
-    TelemetryArchive archive;
-    ASSERT_EQ(archive.Open(path), QString());
-    for (const QString& file : {kSampleLog, kSampleExport}) {
-        SCOPED_TRACE(file.toStdString());
-        const ArchiveImportResult result = ArchiveFiles(archive, {file});
-        EXPECT_EQ(result.read, kSampleBeacons);
-        EXPECT_EQ(result.added, 0);
-        EXPECT_EQ(result.error, QString());
-    }
-    archive.Close();
-    EXPECT_EQ(Ask(path, kCountFrames), QStringLiteral("288"));
-    EXPECT_EQ(Ask(path, QStringLiteral("SELECT count(*) FROM beacons")), QStringLiteral("288"));
-}
 
 void MakeNobodys(const QString& path) {
     if (::geteuid() == 0) {
@@ -517,134 +309,6 @@ TEST(ArchiveWriterTest, QueueThatCannotNoteArchivedFramesDoesNotKeepTheWriterBus
     EXPECT_LE(seen.value(QStringLiteral("written")).toLongLong(), kFrames);
     EXPECT_GE(seen.value(QStringLiteral("waiting")).toLongLong(), 0);
     EXPECT_EQ(Ask(path, kCountFrames), QString::number(kFrames));
-}
-
-// Frames a writer left in the queue when it ended while the database could
-// not be reached are written by the next writer once it can.
-TEST(ArchiveWriterTest, NextWriterWritesWhatTheLastOneQueued) {
-    QTemporaryDir dir;
-    // The archive's folder cannot be made while a file has its name.
-    const QString blocker = dir.filePath(QStringLiteral("archives"));
-    const QString path = blocker + QStringLiteral("/archive.sqlite");
-    const QString queuePath = dir.filePath(QStringLiteral("archive-queue"));
-    {
-        QFile file(blocker);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    }
-    {
-        ArchiveWriter writer(Sqlite(path), queuePath);
-        writer.SetRetryDelays(20, 100);
-        Said said(writer);
-        ASSERT_EQ(writer.Start(), QString());
-        writer.Add(LiveFrames(1, 3));
-        ASSERT_TRUE(writer.WaitUntilSettled(10000));
-        EXPECT_EQ(writer.Waiting(), 3);
-        EXPECT_EQ(said.Problems().size(), 1);
-        writer.Finish();
-        EXPECT_EQ(said.Recovered(), QStringList());
-    }
-    EXPECT_EQ(QueuedLines(queuePath), 3);
-
-    ASSERT_TRUE(QFile::remove(blocker));
-    ArchiveWriter writer(Sqlite(path), queuePath);
-    writer.SetRetryDelays(20, 100);
-    Said said(writer);
-    ASSERT_EQ(writer.Start(), QString());
-    EXPECT_TRUE(WaitFor([&] { return writer.Waiting() == 0; }, 10000));
-    EXPECT_EQ(writer.Written(), 3);
-    writer.Add(QList<ArchiveFrame>{LiveFrame(1), LiveFrame(4)});
-    ASSERT_TRUE(writer.WaitUntilSettled(10000));
-    writer.Finish();
-    EXPECT_EQ(Ask(path, kTimes), QStringLiteral("2026-06-21 12:00:01.250 2026-06-21 12:00:02.250 "
-                                                "2026-06-21 12:00:03.250 2026-06-21 12:00:04.250"));
-    EXPECT_EQ(Read(queuePath), QByteArray());
-    EXPECT_EQ(said.Problems(), QStringList());
-    EXPECT_EQ(said.Recovered(), QStringList());
-}
-
-// Received frames are in the queue when AddLive returns, long before the
-// thread writes them: a crash right after loses none of them.
-TEST(ArchiveWriterTest, LiveFramesAreInTheQueueBeforeAddLiveReturns) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("archive.sqlite"));
-    const QString queuePath = dir.filePath(QStringLiteral("archive-queue"));
-    ArchiveWriter writer(Sqlite(path), queuePath);
-    writer.SetStartDelays(60 * 1000, 0);  // the thread writes nothing meanwhile
-    ASSERT_EQ(writer.Start(), QString());
-    ASSERT_TRUE(writer.AddLive(LiveFrames(1, 2)));
-    ASSERT_TRUE(writer.AddLive(LiveFrames(3, 1)));
-    EXPECT_EQ(QueuedLines(queuePath), 3);
-    EXPECT_EQ(writer.Waiting(), 3);
-
-    // What a crash now would leave: the next program writes all three.
-    ArchiveQueue afterACrash(queuePath);
-    ASSERT_EQ(afterACrash.Open(), QString());
-    EXPECT_EQ(afterACrash.Pending().size(), 3);
-}
-
-// Several programs of one user at once: each hands its frames over, one of
-// them writes them all into the archive, and when it ends the next takes
-// over, also from a program that was killed holding the role.
-TEST(ArchiveWriterTest, WritersOfOneUserShareTheQueueAndTheRolePasses) {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("archive.sqlite"));
-    const QString queuePath = dir.filePath(QStringLiteral("archive-queue"));
-
-    auto first = std::make_unique<ArchiveWriter>(Sqlite(path), queuePath);
-    first->SetStartDelays(0, 0);
-    ASSERT_EQ(first->Start(), QString());
-    ASSERT_TRUE(WaitFor([&] { return ArchiveQueue(queuePath).Journal().RoleHolder() != ""; }, 5000));
-    ArchiveWriter second(Sqlite(path), queuePath);
-    second.SetStartDelays(0, 0);
-    QStringList secondHeard;
-    std::mutex heardMutex;
-    QObject::connect(&second, &ArchiveWriter::notice, [&](const QString& text) {
-        const std::lock_guard lock(heardMutex);
-        secondHeard << text;
-    });
-    ASSERT_EQ(second.Start(), QString());
-
-    // The second's frames, live and imported, reach the archive through the
-    // first; none is refused or skipped.
-    ASSERT_TRUE(second.AddLive(LiveFrames(1, 2)));
-    second.Add(LiveFrames(3, 1));
-    ASSERT_TRUE(first->AddLive(LiveFrames(4, 1)));
-    EXPECT_TRUE(WaitFor([&] { return Ask(path, kCountFrames) == QStringLiteral("4"); }, 10000))
-        << Ask(path, kCountFrames).toStdString();
-    EXPECT_EQ(second.Written(), 0);
-    {
-        const std::lock_guard lock(heardMutex);
-        ASSERT_FALSE(secondHeard.isEmpty());
-        EXPECT_TRUE(secondHeard.first().contains(queuePath)) << secondHeard.first().toStdString();
-        EXPECT_TRUE(secondHeard.first().contains(QStringLiteral("process %1").arg(::getpid())))
-            << secondHeard.first().toStdString();
-    }
-
-    // The first ends: the second writes its own frames from now on.
-    first.reset();
-    ASSERT_TRUE(second.AddLive(LiveFrames(5, 1)));
-    EXPECT_TRUE(WaitFor([&] { return second.Written() == 1; }, 10000));
-    EXPECT_EQ(Ask(path, kCountFrames), QStringLiteral("5"));
-    second.Finish();
-    EXPECT_EQ(Read(queuePath), QByteArray());
-
-    // A program killed while it held the role keeps nobody off.
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        SharedJournal journal(queuePath);
-        if (journal.TryTakeRole()) {
-            ::raise(SIGKILL);
-        }
-        ::_exit(1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    ArchiveWriter third(Sqlite(path), queuePath);
-    third.SetStartDelays(0, 0);
-    ASSERT_EQ(third.Start(), QString());
-    ASSERT_TRUE(third.AddLive(LiveFrames(6, 1)));
-    EXPECT_TRUE(WaitFor([&] { return Ask(path, kCountFrames) == QStringLiteral("6"); }, 10000));
 }
 
 }  // namespace
