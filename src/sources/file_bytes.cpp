@@ -176,6 +176,20 @@ QString WriteFileContent(const QString& path, QByteArrayView content) {
     return file.Commit();
 }
 
+void ReleaseMappedPages(const FileContent& content, qsizetype from, qsizetype to) {
+    if (!content.mapping || to <= from) {
+        return;
+    }
+    static const auto page = static_cast<qsizetype>(::sysconf(_SC_PAGESIZE));
+    // Only pages wholly behind the reader: the one it is in stays.
+    const qsizetype first = (from + page - 1) / page * page;
+    const qsizetype last = std::min(to, content.bytes.size()) / page * page;
+    if (last > first) {
+        ::madvise(const_cast<char*>(content.bytes.constData()) + first,
+                  static_cast<std::size_t>(last - first), MADV_DONTNEED);
+    }
+}
+
 QString ReadFileBytes(const QString& path, FileContent& content) {
     content = FileContent{};
     if (QFileInfo(path).isDir()) {

@@ -21,6 +21,12 @@ struct FileContent {
 // (content is then empty).
 QString ReadFileBytes(const QString& path, FileContent& content);
 
+// Gives back the memory of a mapped file's whole pages between the positions
+// from and to of content.bytes, for a reader that has gone past them: they
+// stay readable, read from the file again if touched. Content that was read
+// into memory is left as it is.
+void ReleaseMappedPages(const FileContent& content, qsizetype from, qsizetype to);
+
 // A file written whole through a temporary file beside it, which takes the
 // file's place only once every byte has been written and flushed to the disk.
 // Every write, the flush and the rename are checked: a write that fails late

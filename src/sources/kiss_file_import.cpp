@@ -11,13 +11,23 @@
 
 namespace orventa {
 
-void DecodeKissStream(RecordStore& store, MainWindowElements& window, const QByteArray& content) {
+void DecodeKissStream(RecordStore& store, MainWindowElements& window, const QByteArray& content,
+                      const std::function<void(qsizetype)>& readUpTo) {
+    constexpr qsizetype kReadStep = qsizetype{1} << 18;
+    qsizetype nextReport = kReadStep;
     // Piece by piece, without a list of them: memory follows the frames.
     QByteArray unescaped;
     const AddressLineAtEnd addressLine(store, window);
     store.CurrentFileIsSample = IsSampleKissLog(content);
     const bool tap = store.DataFrameTap && !store.CurrentFileIsSample;
     ForEachKissPiece(content, [&](QByteArrayView piece) {
+        if (readUpTo) {
+            const qsizetype at = piece.data() - content.constData();
+            if (at >= nextReport) {
+                readUpTo(at);
+                nextReport = at + kReadStep;
+            }
+        }
         // Most frames hold no escape and are read where they lie.
         QByteArrayView frame = piece;
         if (piece.contains(kFesc)) {
@@ -45,7 +55,13 @@ QString ReadKissFile(RecordStore& store, MainWindowElements& window, const QStri
     {
         FileContent content;
         reason = ReadFileBytes(path, content);
-        DecodeKissStream(store, window, content.bytes);
+        // The pages read are given back as the walk goes on: the frames'
+        // bytes that are kept (debug pane, archive) are copies.
+        qsizetype released = 0;
+        DecodeKissStream(store, window, content.bytes, [&](qsizetype upTo) {
+            ReleaseMappedPages(content, released, upTo);
+            released = upTo;
+        });
     }
     // The file's pages are given back before the chart is drawn.
     FinishImportedFile(store, window);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 #include "decoding/record_store.h"
 
@@ -14,7 +15,10 @@ class MainWindowElements;
 // bytes (command byte and beacon) go to the decoder, every other data frame
 // is passed over (or only to the data-frame tap). The address line of the
 // last beacon is shown once, at the end.
-void DecodeKissStream(RecordStore& store, MainWindowElements& window, const QByteArray& content);
+// readUpTo, when given, hears every 256 KB or so how far the stream has
+// been read: everything before that position is done with.
+void DecodeKissStream(RecordStore& store, MainWindowElements& window, const QByteArray& content,
+                      const std::function<void(qsizetype)>& readUpTo = {});
 
 // Reads one KISS log file whole and decodes it, then selects channel 0 and
 // refreshes the chart, the counter and the record view, also when the file

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "support/file_size_limit.h"
 #include "support/files.h"
@@ -36,6 +37,31 @@ TEST(ReadFileBytes, ReadsFilesWholeAndSaysWhyNot) {
               QStringLiteral("is a folder"));
     EXPECT_FALSE(ReadFileBytes(dir.filePath(QStringLiteral("missing.kss")), content).isEmpty());
     EXPECT_TRUE(content.bytes.isEmpty());
+}
+
+TEST(ReleaseMappedPages, BytesPassedStayReadableAndMemoryReadIsLeftAlone) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray large(300000, '\0');
+    for (int i = 0; i < large.size(); ++i) {
+        large[i] = static_cast<char>(i * 13 + 5);
+    }
+    FileContent mapped;
+    ASSERT_EQ(ReadFileBytes(testing::WriteFile(dir, QStringLiteral("log.kss"), large), mapped),
+              QString());
+    ASSERT_TRUE(mapped.mapping);
+    // Ranges inside a page, across pages, beyond the end, and the whole.
+    for (const auto& [from, to] : {std::pair<qsizetype, qsizetype>{10, 20}, {1000, 250001},
+                                   {250001, 900000}, {0, 300000}}) {
+        ReleaseMappedPages(mapped, from, to);
+        EXPECT_EQ(mapped.bytes, large) << from << " to " << to;
+    }
+    // Bytes read into memory (a stream) are not a file's pages to give back.
+    FileContent read;
+    read.bytes = large;
+    read.bytes.detach();
+    ReleaseMappedPages(read, 0, read.bytes.size());
+    EXPECT_EQ(read.bytes, large);
 }
 
 TEST(ReadFileBytes, FileThatMayNotBeReadSaysWhy) {
