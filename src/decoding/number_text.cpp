@@ -59,6 +59,15 @@ void AppendHexDigits(QString& out, const char* bytes, qsizetype count) {
     }
 }
 
+char* WriteHexDigits(char* out, const char* bytes, qsizetype count) {
+    for (qsizetype i = 0; i < count; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        *out++ = kHexDigits[b >> 4];
+        *out++ = kHexDigits[b & 0x0F];
+    }
+    return out;
+}
+
 QString ByteToBinText(std::uint8_t b) {
     QChar bits[8];
     for (int i = 0; i < 8; ++i) {

@@ -10,6 +10,8 @@ namespace orventa {
 QString ByteToHex(std::uint8_t b);
 // Appends the two digits of every byte to out, without separators.
 void AppendHexDigits(QString& out, const char* bytes, qsizetype count);
+// The same as Latin-1 characters at out; returns their end.
+char* WriteHexDigits(char* out, const char* bytes, qsizetype count);
 // Eight characters "0"/"1", most significant bit first.
 QString ByteToBinText(std::uint8_t b);
 // Last character is bit 0; every "1" adds its power of two, anything else 0.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "decoding/number_text.h"
+
 namespace orventa {
 
 namespace {
@@ -10,7 +12,6 @@ namespace {
 constexpr char kLine = 'L';       // the head is the whole line
 constexpr char kFrameBytes = 'B';  // head " | " and the body's bytes in hexadecimal
 constexpr char kFrameText = 'T';   // head " | " and the body as it is
-constexpr char kHexDigits[] = "0123456789ABCDEF";
 constexpr char kSeparator[] = " | ";
 constexpr qsizetype kSeparatorLength = 3;
 
@@ -92,11 +93,7 @@ QString PendingDebugText::Take() {
             out += kSeparatorLength;
         }
         if (kind == kFrameBytes) {
-            for (qsizetype i = 0; i < body; ++i) {
-                const auto b = static_cast<unsigned char>(in[i]);
-                *out++ = kHexDigits[b >> 4];
-                *out++ = kHexDigits[b & 0x0F];
-            }
+            out = WriteHexDigits(out, in, body);
         } else if (kind == kFrameText) {
             std::memcpy(out, in, static_cast<std::size_t>(body));
             out += body;
