@@ -23,8 +23,8 @@ char* WriteNumber(char* out, double value) {
     // shorter), and integer formatting is several times faster.
     const bool negativeZero = value == 0 && std::signbit(value);
     const bool small = value > -100000 && value < 100000 && !negativeZero;
-    const long whole = small ? static_cast<long>(value) : 0;
-    return (small && whole == value) ? std::to_chars(out, out + kShortestDoubleChars, whole).ptr
+    const auto whole = small ? static_cast<std::int32_t>(value) : 0;
+    return (small && whole == value) ? WriteWholeNumber(out, whole)
                                      : WriteShortestDouble(out, value);
 }
 

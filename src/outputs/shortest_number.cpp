@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -17,56 +17,45 @@ namespace {
 // digits, not the shortest ones followed by zeros.
 constexpr double kExactDigitsFrom = 9007199254740992.0;  // 2^53
 
-// "00" to "99", two characters each.
-constexpr std::array<char, 200> kDigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+static_assert(std::endian::native == std::endian::little,
+              "digits are gathered in the bytes of a little-endian word");
+
+// The eight decimal digits of v < 10^8, leading zeros included, as the bytes
+// of a little-endian word: the first digit in the lowest byte. Both halves
+// of four digits, then the four pairs, are divided side by side in the
+// lanes of one 64-bit number, with multiplications that are exact in
+// these ranges (x * 10486 >> 20 is x / 100 below 10^4, y * 103 >> 10 is
+// y / 10 below 100).
+std::uint64_t EightDigitsWord(std::uint32_t v) {
+    const std::uint64_t halves = (v / 10000) | (static_cast<std::uint64_t>(v % 10000) << 32);
+    const std::uint64_t hundreds = ((halves * 10486) >> 20) & 0x0000007F0000007FULL;
+    const std::uint64_t pairs = hundreds | ((halves - 100 * hundreds) << 16);
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000FULL;
+    return (tens | ((pairs - 10 * tens) << 8)) + 0x3030303030303030ULL;
+}
+
+void WriteEightDigits(char* out, std::uint32_t v) {
+    const std::uint64_t word = EightDigitsWord(v);
+    std::memcpy(out, &word, 8);
+}
+
+// Writes the digits of a Dragonbox significand (at most 17) with leading
+// zeros to 17 places; returns where its first digit is.
+const char* WriteSignificand(char* out, std::uint64_t v, int n) {
+    if (v < 100000000) {
+        WriteEightDigits(out + 9, static_cast<std::uint32_t>(v));
+    } else {
+        const std::uint64_t high = v / 100000000;
+        out[0] = static_cast<char>('0' + high / 100000000);
+        WriteEightDigits(out + 1, static_cast<std::uint32_t>(high % 100000000));
+        WriteEightDigits(out + 9, static_cast<std::uint32_t>(v % 100000000));
     }
-    return pairs;
-}();
+    return out + 17 - n;
+}
 
 void WritePair(char* out, std::uint32_t twoDigits) {
-    std::memcpy(out, &kDigitPairs[2 * twoDigits], 2);
-}
-
-// Exactly eight digits of v < 10^8, leading zeros included. Its two halves
-// are worked out side by side instead of one digit pair after the other.
-void WriteEightDigits(char* out, std::uint32_t v) {
-    const std::uint32_t high = v / 10000;
-    const std::uint32_t low = v % 10000;
-    WritePair(out, high / 100);
-    WritePair(out + 2, high % 100);
-    WritePair(out + 4, low / 100);
-    WritePair(out + 6, low % 100);
-}
-
-// The digits of v < 10^9 without leading zeros; returns their number.
-int WriteSmallDigits(char* out, std::uint32_t v) {
-    const int n = fmt::detail::count_digits(v);
-    char* at = out + n;
-    while (v >= 100) {
-        at -= 2;
-        WritePair(at, v % 100);
-        v /= 100;
-    }
-    if (v >= 10) {
-        WritePair(at - 2, v);
-    } else {
-        at[-1] = static_cast<char>('0' + v);
-    }
-    return n;
-}
-
-// The digits of a Dragonbox significand (at most 17); returns their number.
-int WriteSignificand(char* out, std::uint64_t v) {
-    if (v < 100000000) {
-        return WriteSmallDigits(out, static_cast<std::uint32_t>(v));
-    }
-    const int n = WriteSmallDigits(out, static_cast<std::uint32_t>(v / 100000000));
-    WriteEightDigits(out + n, static_cast<std::uint32_t>(v % 100000000));
-    return n + 8;
+    out[0] = static_cast<char>('0' + twoDigits / 10);
+    out[1] = static_cast<char>('0' + twoDigits % 10);
 }
 
 // Copies of a fixed size compile to a few moves instead of a call; they may
@@ -137,9 +126,23 @@ char* WriteShortestDouble(char* out, double value) {
         *out++ = '-';
     }
     const auto decimal = fmt::detail::dragonbox::to_decimal(magnitude);
-    char digits[2 * kCopy] = {};
-    const int n = WriteSignificand(digits, decimal.significand);
-    return WriteDigits(out, digits, n, decimal.exponent);
+    const int n = fmt::detail::count_digits(decimal.significand);
+    char digits[17 + kCopy] = {};
+    return WriteDigits(out, WriteSignificand(digits, decimal.significand, n), n,
+                       decimal.exponent);
+}
+
+char* WriteWholeNumber(char* out, std::int32_t value) {
+    auto magnitude = static_cast<std::uint32_t>(value);
+    if (value < 0) {
+        *out++ = '-';
+        magnitude = 0U - magnitude;
+    }
+    const int n = fmt::detail::count_digits(magnitude);
+    // The leading zeros are the word's lowest bytes.
+    const std::uint64_t word = EightDigitsWord(magnitude) >> (8 * (8 - n));
+    std::memcpy(out, &word, 8);
+    return out + n;
 }
 
 }  // namespace orventa

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 namespace orventa {
 
 // Room for any double in its shortest form, sign and exponent included (at
@@ -11,5 +13,10 @@ inline constexpr int kShortestDoubleChars = 48;
 // or an exponent form, whichever is shorter, plain on a tie. Returns the end
 // of the text; out must have room for kShortestDoubleChars characters.
 char* WriteShortestDouble(char* out, double value);
+
+// Writes a whole number of at most eight digits (|value| < 10^8) as
+// std::to_chars writes it. Returns the end of the text; out must have room
+// for ten characters.
+char* WriteWholeNumber(char* out, std::int32_t value);
 
 }  // namespace orventa

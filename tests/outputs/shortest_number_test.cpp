@@ -126,5 +126,33 @@ TEST(ShortestDouble, SameBytesAsToCharsOverMillionsOfValues) {
     ExpectSameAsToChars(values, "grids");
 }
 
+// Every whole number the CSV writes this way (below 10^5 in magnitude), and
+// a spread of larger ones up to eight digits, against std::to_chars.
+TEST(WholeNumber, SameBytesAsToChars) {
+    std::vector<std::int32_t> values;
+    for (std::int32_t v = -100000; v <= 100000; ++v) {
+        values.push_back(v);
+    }
+    std::mt19937 random(7);
+    std::uniform_int_distribution<std::int32_t> anyEightDigits(-99999999, 99999999);
+    for (int i = 0; i < 200000; ++i) {
+        values.push_back(anyEightDigits(random));
+    }
+    for (const std::int32_t v : {9999999, 10000000, 99999999, -99999999, 10000001, 12345678}) {
+        values.push_back(v);
+    }
+    int differences = 0;
+    for (const std::int32_t value : values) {
+        char expected[16];
+        char actual[16];
+        const std::string reference(expected, std::to_chars(expected, expected + 16, value).ptr);
+        const std::string ours(actual, WriteWholeNumber(actual, value));
+        if (ours != reference && ++differences <= 5) {
+            ADD_FAILURE() << reference << " written as " << ours;
+        }
+    }
+    EXPECT_EQ(differences, 0);
+}
+
 }  // namespace
 }  // namespace orventa
