@@ -40,7 +40,9 @@ orventa::ChartData TenThousandRecords(bool bars) {
     const QTime start(6, 0, 0);
     for (int r = 0; r < kRows; ++r) {
         chart.values.push_back(7.4 + 0.5 * std::sin(r / 300.0) + 0.05 * noise.generateDouble());
-        chart.labels.push_back(start.addSecs(r * 10).toString(QStringLiteral("HH:mm:ss")));
+        chart.rxTimes.push_back(QStringLiteral("2026-06-21 ") +
+                                start.addSecs(r * 10).toString(QStringLiteral("HH:mm:ss")) +
+                                QStringLiteral(".000"));
     }
     return chart;
 }

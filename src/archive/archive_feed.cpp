@@ -10,12 +10,23 @@ QList<ArchiveFrame> PackedFrames::Unpacked() const {
     QList<ArchiveFrame> frames;
     frames.reserve(size());
     qsizetype start = 0;
+    qsizetype run = 0;
     for (qsizetype i = 0; i < size(); ++i) {
-        frames.append(ArchiveFrame{bytes.sliced(start, ends[i] - start), times[i], false,
-                                   sources[i], sources[i] == u"live" ? station : QString(), true});
+        while (run + 1 < sources.size() && sources[run + 1].from <= i) {
+            ++run;
+        }
+        const QString& source = sources[run].source;
+        frames.append(ArchiveFrame{bytes.sliced(start, ends[i] - start), times[i], false, source,
+                                   source == u"live" ? station : QString(), true});
         start = ends[i];
     }
     return frames;
+}
+
+void PackedFrames::AddSource(const QString& source) {
+    if (sources.isEmpty() || sources.last().source != source) {
+        sources.append(SourceRun{ends.size(), source});
+    }
 }
 
 bool ReadArchiveTime(ArchiveFrame& frame) {
@@ -45,10 +56,10 @@ void ArchiveFeed::Take(QByteArrayView frame, const QString& rxTime, const QStrin
     if (packedSink_) {
         // The time text is shared with the store, not copied.
         ++read_;
+        packed_.AddSource(source);
         packed_.bytes.append(frame);
         packed_.ends.append(packed_.bytes.size());
         packed_.times.append(rxTime);
-        packed_.sources.append(source);
         return;
     }
     const std::optional<ArchiveTime> time = NormaliseRxTime(rxTime);
@@ -73,7 +84,6 @@ void ArchiveFeed::TapImports(RecordStore& store, const QString& station) {
             packed_.bytes.reserve(kBatch * (frame.size() + 16));
             packed_.ends.reserve(kBatch);
             packed_.times.reserve(kBatch);
-            packed_.sources.reserve(kBatch);
         }
         // A file does not say whose it is: unknown unless the caller knows.
         static const QString satnogs = QStringLiteral("satnogs");

@@ -18,10 +18,18 @@ struct PackedFrames {
     QByteArray bytes;
     QList<qsizetype> ends;  // where each frame's bytes end in bytes
     QList<QString> times;   // the sources' time texts
-    QList<QString> sources;
+    // The frames' sources, a run at a time: a source changes seldom within
+    // a batch, and a text per frame held a quarter of a megabyte.
+    struct SourceRun {
+        qsizetype from = 0;  // the index of the run's first frame
+        QString source;
+    };
+    QList<SourceRun> sources;
     QString station;
 
     qsizetype size() const { return ends.size(); }
+    // Adds the next frame's source.
+    void AddSource(const QString& source);
     // The frames, their times still to be read (timeToRead).
     QList<ArchiveFrame> Unpacked() const;
 };

@@ -21,6 +21,10 @@ QString TimeOfDayLabel(const QString& rxTime) {
     return rxTime.mid(11, 8);
 }
 
+QString ChartData::Label(int r) const {
+    return r >= 1 && r <= rxTimes.size() ? TimeOfDayLabel(rxTimes[r - 1]) : QString();
+}
+
 ChartData BuildChartData(const RecordStore& store, int channel, const QString& legend, bool bars) {
     ChartData chart;
     const int rows = store.RecordCount;
@@ -28,12 +32,10 @@ ChartData BuildChartData(const RecordStore& store, int channel, const QString& l
     chart.bars = bars;
     chart.labelSpacing = CategorySpacing(rows);
     chart.values.reserve(static_cast<std::size_t>(rows));
-    chart.labels.reserve(rows);
     chart.rxTimes.reserve(rows);
     for (int r = 1; r <= rows; ++r) {
         const TelemetryRecord& record = store.Slot(r);
         chart.values.push_back(record.Values[channel]);
-        chart.labels.push_back(TimeOfDayLabel(record.RxTime));
         chart.rxTimes.push_back(record.RxTime);  // shared, not copied
     }
     return chart;

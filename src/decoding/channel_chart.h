@@ -15,10 +15,14 @@ struct ChartData {
     QString legend;              // the channel's caption, without unit
     bool bars = true;            // bars, else a line
     std::vector<double> values;  // row r-1 holds record r
-    QStringList labels;          // time of day of each record
-    QStringList rxTimes;         // each record's reception time as stored (its date for tooltips)
+    QStringList rxTimes;         // each record's reception time as stored
     QString unit;                // the channel's unit; empty when it has none
     int labelSpacing = 0;        // label and tick at every k-th row; 0: the chart decides
+
+    // The label of record r (from 1): the time of day of its reception,
+    // made when it is asked for (a chart shows about fifty of them); empty
+    // past the records.
+    QString Label(int r) const;
 };
 
 // Label and tick spacing for n rows: automatic up to 100 rows, above that

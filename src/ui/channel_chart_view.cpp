@@ -26,8 +26,8 @@ bool Extends(const ChartData& next, const ChartData& shown) {
     return next.legend == shown.legend && next.bars == shown.bars && next.values.size() > n &&
            std::equal(shown.values.begin(), shown.values.end(), next.values.begin(),
                       [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }) &&
-           next.labels.size() >= shown.labels.size() &&
-           std::equal(shown.labels.begin(), shown.labels.end(), next.labels.begin());
+           next.rxTimes.size() >= shown.rxTimes.size() &&
+           std::equal(shown.rxTimes.begin(), shown.rxTimes.end(), next.rxTimes.begin());
 }
 
 // Fewest categories the category axis can be zoomed in to.
@@ -215,8 +215,8 @@ void ChannelChartView::ShowChart(const ChartData& chart) {
     // Labels are times of day of one width; a few hundred of them give the
     // widest as well as all ten thousand would.
     const int step = std::max(1, rows / kMeasuredLabels);
-    for (int r = 1; r <= rows && r <= shown_.labels.size(); r += step) {
-        widest = std::max(widest, metrics.horizontalAdvance(shown_.labels[r - 1]));
+    for (int r = 1; r <= rows && r <= shown_.rxTimes.size(); r += step) {
+        widest = std::max(widest, metrics.horizontalAdvance(shown_.Label(r)));
     }
     labelPixels_ = widest + metrics.averageCharWidth() * 2;
     // Room for half a label beside the plot area, else QCustomPlot leaves
@@ -300,7 +300,7 @@ QString ChannelChartView::PointText(const QPoint& pos) const {
     if (r == 0) {
         return {};
     }
-    QString time = r <= shown_.labels.size() ? shown_.labels[r - 1] : QString();
+    QString time = shown_.Label(r);
     // The date too, where the record's time gives one.
     if (r <= shown_.rxTimes.size() && shown_.rxTimes[r - 1].size() >= 10 && !time.isEmpty()) {
         time = shown_.rxTimes[r - 1].first(10) + u' ' + time + QStringLiteral(" UTC");
@@ -407,7 +407,7 @@ bool ChannelChartView::FitCategoryLabels() {
         tickSpacing_ = spacing;
         ticker_->clear();
         for (int r = 1; r <= rows; r += spacing) {
-            ticker_->addTick(r, r <= shown_.labels.size() ? shown_.labels[r - 1] : QString());
+            ticker_->addTick(r, shown_.Label(r));
         }
         changed = true;
     }

@@ -68,8 +68,11 @@ TEST_F(PlotChannelTest, ChartHoldsTheCountedRecordsOfTheChannel) {
     EXPECT_EQ(window.chart.legend, QStringLiteral("TRXVU TX Volt"));  // no unit
     EXPECT_TRUE(window.chart.bars);
     EXPECT_EQ(window.chart.values, (std::vector<double>{1.5, 3.0, 4.5}));
-    EXPECT_EQ(window.chart.labels,
-              (QStringList{QStringLiteral("08:15:01"), QStringLiteral("09:47:55"), QString()}));
+    EXPECT_EQ(window.chart.rxTimes.size(), 3);
+    EXPECT_EQ(window.chart.Label(1), QStringLiteral("08:15:01"));
+    EXPECT_EQ(window.chart.Label(2), QStringLiteral("09:47:55"));
+    EXPECT_EQ(window.chart.Label(3), QString());  // a time too short to hold one
+    EXPECT_EQ(window.chart.Label(4), QString());  // past the records
     EXPECT_EQ(window.chart.labelSpacing, 0);
 }
 
@@ -91,7 +94,7 @@ TEST_F(PlotChannelTest, SpacingFollowsTheRecordCount) {
         PlotChannel(store, window, 3);
         EXPECT_EQ(window.chart.labelSpacing, spacing) << rows;
         EXPECT_EQ(window.chart.values.size(), static_cast<std::size_t>(rows));
-        EXPECT_EQ(window.chart.labels.size(), rows);
+        EXPECT_EQ(window.chart.rxTimes.size(), rows);
     }
 }
 
@@ -132,7 +135,7 @@ TEST_F(PlotChannelTest, NoRecordLeavesChartAndGridAlone) {
     EXPECT_EQ(window.chartDraws, 1);
     EXPECT_EQ(window.chart.legend, before.legend);
     EXPECT_EQ(window.chart.values, before.values);
-    EXPECT_EQ(window.chart.labels, before.labels);
+    EXPECT_EQ(window.chart.rxTimes, before.rxTimes);
     EXPECT_EQ(window.text1[3], QStringLiteral("kept"));
     EXPECT_EQ(window.label4, QStringLiteral("kept"));
 }

@@ -111,7 +111,8 @@ TEST_F(KissFileImport, MillisecondCountAtMidnightKeepsItsTimeOfDay) {
     ASSERT_EQ(store.RecordCount, 1);
     EXPECT_EQ(store.Slot(1).RxTime, rxTime);
     EXPECT_EQ(window.label4, QStringLiteral("RX Timestamp: ") + rxTime);
-    EXPECT_EQ(window.chart.labels, QStringList({QStringLiteral("00:00:00")}));
+    EXPECT_EQ(window.chart.rxTimes, QStringList({rxTime}));
+    EXPECT_EQ(window.chart.Label(1), QStringLiteral("00:00:00"));
 }
 
 TEST_F(KissFileImport, EscapedDelimiterAndEscapeBytesDecodeToTheirValues) {

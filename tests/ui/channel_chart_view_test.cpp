@@ -24,7 +24,9 @@ ChartData MakeChart(int n, int spacing, bool bars, const QString& legend = "Temp
     chart.labelSpacing = spacing;
     for (int r = 1; r <= n; ++r) {
         chart.values.push_back(r * 0.5 - 3);
-        chart.labels.push_back(QTime(12, 0).addSecs(r - 1).toString("HH:mm:ss"));
+        chart.rxTimes.push_back(QStringLiteral("2026-06-21 ") +
+                                QTime(12, 0).addSecs(r - 1).toString("HH:mm:ss") +
+                                QStringLiteral(".250 UTC"));
     }
     return chart;
 }
@@ -80,7 +82,7 @@ TEST_P(ChartShown, DrawsOneSeriesWithTheValuesLegendAndEveryKthLabel) {
 
     std::vector<std::pair<double, QString>> ticks;
     for (int r = 1; r <= rows; r += spacing) {
-        ticks.emplace_back(r, chart.labels[r - 1]);
+        ticks.emplace_back(r, QTime(12, 0).addSecs(r - 1).toString("HH:mm:ss"));
     }
     EXPECT_THAT(Ticks(view), ElementsAreArray(ticks));
 
@@ -261,7 +263,8 @@ TEST(ChannelChartView, ChoosesLabelsThatDoNotOverlapWhenSpacingIsOpen) {
             EXPECT_LT(pixels / 2, labelWidth * 1.5) << c.width << " " << c.rows;
         }
         EXPECT_EQ(ticks.size(), static_cast<std::size_t>((c.rows - 1) / step + 1));
-        EXPECT_EQ(ticks[1].second, MakeChart(c.rows, 0, true).labels[static_cast<int>(step)]);
+        EXPECT_EQ(ticks[1].second,
+                  QTime(12, 0).addSecs(static_cast<int>(step)).toString("HH:mm:ss"));
     }
 }
 
@@ -286,19 +289,16 @@ TEST(ChannelChartView, PointTextNamesTheRecordWhoseBarOrPointIsUnderThePointer) 
             return view.PointText(QPoint(qRound(view.xAxis->coordToPixel(key)),
                                          qRound(view.yAxis->coordToPixel(value))));
         };
-        EXPECT_EQ(at(5, -0.5), "Record 5 at 12:00:04: -0.5");
-        EXPECT_EQ(at(20, 7), "Record 20 at 12:00:19: 7");
+        EXPECT_EQ(at(5, -0.5), "Record 5 at 2026-06-21 12:00:04 UTC: -0.5");
+        EXPECT_EQ(at(20, 7), "Record 20 at 2026-06-21 12:00:19 UTC: 7");
         EXPECT_TRUE(at(5, 6).isEmpty());  // far above record 5
         // Inside the bar of record 20, but away from the line's point.
         EXPECT_EQ(at(20, 3).isEmpty(), !bars);
         EXPECT_TRUE(view.PointText(QPoint(2, 100)).isEmpty());  // left of the plot area
     }
-    // With the records' dates and the channel's unit, the tooltip names both.
+    // With the channel's unit, the tooltip names it.
     ChartData dated = MakeChart(20, 0, true);
     dated.unit = QStringLiteral("V");
-    for (int r = 1; r <= 20; ++r) {
-        dated.rxTimes << QStringLiteral("2026-06-21 ") + dated.labels[r - 1] + QStringLiteral(".250 UTC");
-    }
     view.ShowChart(dated);
     EXPECT_EQ(view.PointText(QPoint(qRound(view.xAxis->coordToPixel(5)),
                                     qRound(view.yAxis->coordToPixel(-0.5)))),
@@ -334,7 +334,7 @@ TEST(ChannelChartView, RecordTooltipWinsOverTheChartsOwn) {
         return QToolTip::text();
     };
     const QPoint onBar(qRound(view.xAxis->coordToPixel(20)), qRound(view.yAxis->coordToPixel(3)));
-    EXPECT_EQ(rest(onBar), "Record 20 at 12:00:19: 7");
+    EXPECT_EQ(rest(onBar), "Record 20 at 2026-06-21 12:00:19 UTC: 7");
     EXPECT_EQ(rest(QPoint(2, 100)), "graphical value");
 }
 
