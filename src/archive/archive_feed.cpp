@@ -16,7 +16,8 @@ QList<ArchiveFrame> PackedFrames::Unpacked() const {
             ++run;
         }
         const QString& source = sources[run].source;
-        frames.append(ArchiveFrame{bytes.sliced(start, ends[i] - start), times[i], false, source,
+        frames.append(ArchiveFrame{QByteArray(bytes->data() + start, ends[i] - start), times[i],
+                                   false, source,
                                    source == u"live" ? station : QString(), true});
         start = ends[i];
     }
@@ -56,9 +57,12 @@ void ArchiveFeed::Take(QByteArrayView frame, const QString& rxTime, const QStrin
     if (packedSink_) {
         // The time text is shared with the store, not copied.
         ++read_;
+        if (!packed_.bytes) {
+            packed_.bytes = std::make_shared<PackedFrames::Bytes>();
+        }
         packed_.AddSource(source);
-        packed_.bytes.append(frame);
-        packed_.ends.append(packed_.bytes.size());
+        packed_.bytes->insert(packed_.bytes->end(), frame.begin(), frame.end());
+        packed_.ends.append(static_cast<qsizetype>(packed_.bytes->size()));
         packed_.times.append(rxTime);
         return;
     }
@@ -81,7 +85,10 @@ void ArchiveFeed::TapImports(RecordStore& store, const QString& station) {
         if (packedSink_ && packed_.ends.isEmpty()) {
             // Room for a whole batch of beacons at once: growing would copy
             // it again and again.
-            packed_.bytes.reserve(kBatch * (frame.size() + 16));
+            if (!packed_.bytes) {
+                packed_.bytes = std::make_shared<PackedFrames::Bytes>();
+            }
+            packed_.bytes->reserve(static_cast<std::size_t>(kBatch * (frame.size() + 16)));
             packed_.ends.reserve(kBatch);
             packed_.times.reserve(kBatch);
         }

@@ -4,7 +4,10 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <vector>
 
+#include "decoding/large_pages.h"
 #include "decoding/record_store.h"
 #include "telemetry_archive.h"
 
@@ -15,7 +18,11 @@ namespace orventa {
 // to be read there. A few large blocks instead of a small one per frame:
 // the thread that imports touches little new memory.
 struct PackedFrames {
-    QByteArray bytes;
+    using Bytes = std::vector<char, LargePageAllocator<char>>;
+    // In large pages where the system has them: an import's 10,000 frames
+    // filled page by page cost more than the copy itself. Shared by the
+    // copies of the batch.
+    std::shared_ptr<Bytes> bytes;
     QList<qsizetype> ends;  // where each frame's bytes end in bytes
     QList<QString> times;   // the sources' time texts
     // The frames' sources, a run at a time: a source changes seldom within

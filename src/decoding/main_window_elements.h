@@ -57,6 +57,9 @@ class MainWindowElements {
         AppendDebugLine(line);
     }
     virtual void ClearDebugPane() = 0;
+    // An import of a file of this many bytes begins: a window that keeps
+    // its frames' lines may take room for about as many bytes at once.
+    virtual void ExpectDebugFrames(qsizetype /*fileBytes*/) {}
     // A window that shows no debug pane lets the decoder skip building lines.
     virtual bool KeepsDebugLines() const { return true; }
 

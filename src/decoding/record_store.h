@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "large_pages.h"
 #include "limits/channel_limits.h"
 
 namespace orventa {
@@ -20,26 +21,6 @@ inline constexpr int kFrameBufferSize = 255;
 
 // FrameBytes positions 1 to 255; element 0 is never used.
 using FrameBuffer = std::array<std::uint8_t, kFrameBufferSize + 1>;
-
-// Memory for the record slots. The store is 8.5 MB, and touching it page by
-// page costs more than decoding a whole log; where the system offers large
-// pages the block asks for them.
-template <class T>
-struct SlotAllocator {
-    using value_type = T;
-    SlotAllocator() = default;
-    template <class U>
-    SlotAllocator(const SlotAllocator<U>&) {}
-    T* allocate(std::size_t n) { return static_cast<T*>(AllocateSlots(n * sizeof(T))); }
-    void deallocate(T* p, std::size_t) { FreeSlots(p); }
-    template <class U>
-    bool operator==(const SlotAllocator<U>&) const {
-        return true;
-    }
-
-    static void* AllocateSlots(std::size_t bytes);
-    static void FreeSlots(void* p);
-};
 
 // One decoded beacon.
 struct TelemetryRecord {
@@ -64,7 +45,9 @@ class RecordStore {
     // The reset of an import: the count returns to 0, the slots stay.
     void Reset();
 
-    std::vector<TelemetryRecord, SlotAllocator<TelemetryRecord>>
+    // The store is 8.5 MB, and touching it page by page costs more than
+    // decoding a whole log.
+    std::vector<TelemetryRecord, LargePageAllocator<TelemetryRecord>>
         Records;  // slots 1..10000 at 0..9999
     int RecordCount = 0;
     FrameBuffer FrameBytes{};

@@ -18,6 +18,7 @@ void DecodeKissStream(RecordStore& store, MainWindowElements& window, const QByt
     // Piece by piece, without a list of them: memory follows the frames.
     QByteArray unescaped;
     const AddressLineAtEnd addressLine(store, window);
+    window.ExpectDebugFrames(content.size());
     store.CurrentFileIsSample = IsSampleKissLog(content);
     const bool tap = store.DataFrameTap && !store.CurrentFileIsSample;
     ForEachKissPiece(content, [&](QByteArrayView piece) {

@@ -176,6 +176,7 @@ void DecodeSatnogsLines(RecordStore& store, MainWindowElements& window, const QB
     // fixed columns of the first line start behind it.
     const QByteArray text = content.startsWith(kUtf8ByteOrderMark) ? content.sliced(3) : content;
     store.CurrentFileIsSample = IsSampleSatnogsExport(text);
+    window.ExpectDebugFrames(text.size());
     const QList<QByteArrayView> pieces = SplitAtCrLf(text);
     const qsizetype crLfCount = pieces.size() - 1;
     window.AppendDebugLine(QStringLiteral("records from SatNOGS: ") + QString::number(crLfCount));

@@ -64,6 +64,7 @@ class Form1 : public QMainWindow, public MainWindowElements {
     void AppendDebugFrame(const QString& rxTime, std::span<const std::uint8_t> frame,
                           QByteArrayView hexText) override;
     void ClearDebugPane() override;
+    void ExpectDebugFrames(qsizetype fileBytes) override;
     void SetLabel5Caption(const QString& text) override;
     QString Option1Caption(int channel) const override;
     void SetOption1Caption(int channel, const QString& text) override;

@@ -81,6 +81,12 @@ void Form1::AppendDebugFrame(const QString& rxTime, std::span<const std::uint8_t
     QueueDebugFlush();
 }
 
+void Form1::ExpectDebugFrames(qsizetype fileBytes) {
+    // A frame's line holds its reception time besides the frame: a KISS
+    // log's timestamp records make up most of that, not all of it.
+    pendingDebug_.Reserve(fileBytes + fileBytes / 4);
+}
+
 void Form1::QueueDebugFlush() {
     if (!debugFlushQueued_ && DebugPaneShown()) {
         debugFlushQueued_ = true;

@@ -30,9 +30,14 @@ constexpr qsizetype kEntryHeader = 1 + 2 * sizeof(std::uint32_t);
 
 }  // namespace
 
+void PendingDebugText::Reserve(qsizetype bytes) {
+    entries_.reserve(entries_.size() + static_cast<std::size_t>(std::max<qsizetype>(bytes, 0)));
+}
+
 void PendingDebugText::AddEntry(char kind, const QString& head, QByteArrayView body) {
-    const qsizetype at = entries_.size();
-    const qsizetype needed = at + kEntryHeader + head.size() + body.size();
+    const std::size_t at = entries_.size();
+    const std::size_t needed =
+        at + static_cast<std::size_t>(kEntryHeader + head.size() + body.size());
     if (needed > entries_.capacity()) {
         entries_.reserve(std::max(needed, 2 * entries_.capacity()));
     }
@@ -68,7 +73,7 @@ void PendingDebugText::AddFrame(const QString& rxTime, std::span<const std::uint
 QString PendingDebugText::Take() {
     // The text's length first, then one pass that writes it.
     qsizetype length = 0;
-    for (const char* in = entries_.constData(); in < entries_.constEnd();) {
+    for (const char* in = entries_.data(); in < entries_.data() + entries_.size();) {
         const char kind = in[0];
         const qsizetype head = GetLength(in + 1);
         const qsizetype body = GetLength(in + 1 + sizeof(std::uint32_t));
@@ -80,7 +85,7 @@ QString PendingDebugText::Take() {
     }
     QByteArray text(length, Qt::Uninitialized);
     char* out = text.data();
-    for (const char* in = entries_.constData(); in < entries_.constEnd();) {
+    for (const char* in = entries_.data(); in < entries_.data() + entries_.size();) {
         const char kind = in[0];
         const qsizetype head = GetLength(in + 1);
         const qsizetype body = GetLength(in + 1 + sizeof(std::uint32_t));
@@ -107,8 +112,7 @@ QString PendingDebugText::Take() {
 }
 
 void PendingDebugText::Clear() {
-    entries_.clear();
-    entries_.squeeze();
+    decltype(entries_)().swap(entries_);
 }
 
 }  // namespace orventa

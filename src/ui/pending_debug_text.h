@@ -5,6 +5,9 @@
 #include <QString>
 #include <cstdint>
 #include <span>
+#include <vector>
+
+#include "decoding/large_pages.h"
 
 namespace orventa {
 
@@ -21,7 +24,11 @@ class PendingDebugText {
     // hexadecimal when hexText is empty.
     void AddFrame(const QString& rxTime, std::span<const std::uint8_t> frame,
                   QByteArrayView hexText);
-    bool IsEmpty() const { return entries_.isEmpty(); }
+    // Room for about this many more bytes of lines, taken at once: in large
+    // pages where the system has them, so that filling it costs no trap a
+    // page (see large_pages.h).
+    void Reserve(qsizetype bytes);
+    bool IsEmpty() const { return entries_.empty(); }
     // Every line kept, each ended by CR LF, in the order added; nothing is
     // kept afterwards.
     QString Take();
@@ -32,7 +39,7 @@ class PendingDebugText {
 
     // Entries one after another: a kind byte, the head's and the body's
     // lengths, then the head and the body.
-    QByteArray entries_;
+    std::vector<char, LargePageAllocator<char>> entries_;
 };
 
 }  // namespace orventa
