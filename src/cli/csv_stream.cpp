@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "outputs/shortest_number.h"
+
 namespace orventa {
 
 namespace {
@@ -12,6 +14,8 @@ constexpr int kBatchRecords = 256;
 constexpr std::size_t kSliceSize = 1 << 16;
 // The rows of a chunk at the end: about 140 KB of text.
 constexpr int kChunkRecords = 128;
+// A row: its number, a reception time and every value at its longest.
+constexpr std::size_t kLongestRow = 16 + 40 + kChannelCount * (1 + kShortestDoubleChars / 2);
 }  // namespace
 
 CsvStreamWindow::CsvStreamWindow(const RecordStore& store, CsvSink sink)
@@ -113,7 +117,10 @@ void CsvStreamWindow::WriteRows() {
 }
 
 void CsvStreamWindow::WriteChunks(CsvValueMemory& memory) {
+    // Room for a chunk of the longest rows at once: grown row by row, it
+    // took new memory at every doubling.
     std::string out;
+    out.reserve(kChunkRecords * kLongestRow);
     for (;;) {
         int chunk = 0;
         int first = 0;
