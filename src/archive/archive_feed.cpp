@@ -48,8 +48,10 @@ ArchiveFeed::ArchiveFeed(Sink sink, QString station)
     : sink_(std::move(sink)), station_(std::move(station)) {}
 
 ArchiveFeed::ArchiveFeed(PackedSink sink, QString station)
-    : packedSink_(std::move(sink)), station_(std::move(station)) {
-    packed_.station = station_;
+    : packedSink_(std::move(sink)), station_(std::move(station)), packed_(NewBatch()) {}
+
+PackedFrames ArchiveFeed::NewBatch() const {
+    return PackedFrames{std::make_shared<PackedFrames::Bytes>(), {}, {}, {}, station_};
 }
 
 void ArchiveFeed::Take(QByteArrayView frame, const QString& rxTime, const QString& source,
@@ -57,9 +59,6 @@ void ArchiveFeed::Take(QByteArrayView frame, const QString& rxTime, const QStrin
     if (packedSink_) {
         // The time text is shared with the store, not copied.
         ++read_;
-        if (!packed_.bytes) {
-            packed_.bytes = std::make_shared<PackedFrames::Bytes>();
-        }
         packed_.AddSource(source);
         packed_.bytes->insert(packed_.bytes->end(), frame.begin(), frame.end());
         packed_.ends.append(static_cast<qsizetype>(packed_.bytes->size()));
@@ -85,9 +84,6 @@ void ArchiveFeed::TapImports(RecordStore& store, const QString& station) {
         if (packedSink_ && packed_.ends.isEmpty()) {
             // Room for a whole batch of beacons at once: growing would copy
             // it again and again.
-            if (!packed_.bytes) {
-                packed_.bytes = std::make_shared<PackedFrames::Bytes>();
-            }
             packed_.bytes->reserve(static_cast<std::size_t>(kBatch * (frame.size() + 16)));
             packed_.ends.reserve(kBatch);
             packed_.times.reserve(kBatch);
@@ -111,7 +107,7 @@ void ArchiveFeed::AddLive(const QByteArray& frame, const QString& rxTime) {
 void ArchiveFeed::Flush() {
     if (packedSink_) {
         if (packed_.size() > 0) {
-            packedSink_(std::exchange(packed_, PackedFrames{{}, {}, {}, {}, station_}));
+            packedSink_(std::exchange(packed_, NewBatch()));
         }
     } else if (!batch_.isEmpty()) {
         sink_(std::exchange(batch_, {}));

@@ -78,6 +78,7 @@ class ArchiveFeed {
     void Take(QByteArrayView frame, const QString& rxTime, const QString& source,
               const QString& station);
     qsizetype Pending() const { return packedSink_ ? packed_.size() : batch_.size(); }
+    PackedFrames NewBatch() const;
 
     Sink sink_;
     PackedSink packedSink_;
