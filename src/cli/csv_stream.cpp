@@ -87,7 +87,10 @@ void CsvStreamWindow::WriteRows() {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [&] { return finalCount_ >= 0 || done_ - written >= kBatchRecords; });
             last = finalCount_ >= 0;
-            upTo = last ? written : done_;
+            // One batch at a time, even when the import is far ahead: the
+            // end of the import is then seen within a batch, and the rows
+            // left are shared at once.
+            upTo = last ? written : std::min(done_, written + kBatchRecords);
         }
         for (int n = written + 1; n <= upTo; ++n) {
             AppendCsvValueRow(out, store_, n, memory);
