@@ -1,11 +1,14 @@
 #include <benchmark/benchmark.h>
 
 #include "outputs/csv_export.h"
+#include "decoding/beacon_decoder.h"
 #include "decoding/in_memory_main_window.h"
 #include "sources/import_command.h"
 #include "sources/kiss_file_import.h"
 #include "sources/kiss_framing.h"
 #include "support/frames.h"
+
+#include <random>
 
 namespace orventa {
 namespace {
@@ -54,6 +57,49 @@ void BM_DecodeLogToCsv(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kLogFrames);
 }
 BENCHMARK(BM_DecodeLogToCsv)->Unit(benchmark::kMillisecond);
+
+// The CSV rows of 10,000 decoded beacons, formatted on one thread as the
+// CSV writer does: the simulated log (values drift, half of them repeat)
+// and random beacons (every value changes, up to 17 digits).
+void CsvRows(benchmark::State& state, bool random) {
+    RecordStore store;
+    InMemoryMainWindow window(InMemoryMainWindow::DebugPane::Discard);
+    store.CurrentRxTime = QStringLiteral("2021-02-03 09:47:55.411 UTC");
+    std::mt19937 generator(7);
+    for (int i = 0; i < kLogFrames; ++i) {
+        std::vector<std::uint8_t> frame = testing::SimulatedBeacon(i);
+        if (random) {
+            for (std::size_t b = 37; b < 237; ++b) {
+                frame[b] = static_cast<std::uint8_t>(generator() & 0xFF);
+            }
+        }
+        DecodeBeaconFrame(store, window, frame);
+    }
+    std::string csv;
+    csv.reserve(1 << 17);
+    for (auto _ : state) {
+        CsvValueMemory memory;
+        std::size_t written = 0;
+        for (int n = 1; n <= store.RecordCount; ++n) {
+            AppendCsvValueRow(csv, store, n, memory);
+            if (csv.size() > (1 << 16)) {
+                written += csv.size();
+                csv.clear();
+            }
+        }
+        benchmark::DoNotOptimize(written + csv.size());
+        csv.clear();
+    }
+    state.SetItemsProcessed(state.iterations() * store.RecordCount);
+}
+void BM_CsvRows_Simulated(benchmark::State& state) {
+    CsvRows(state, false);
+}
+BENCHMARK(BM_CsvRows_Simulated)->Unit(benchmark::kMillisecond);
+void BM_CsvRows_Random(benchmark::State& state) {
+    CsvRows(state, true);
+}
+BENCHMARK(BM_CsvRows_Random)->Unit(benchmark::kMillisecond);
 
 void BM_CreateRecordStore(benchmark::State& state) {
     for (auto _ : state) {

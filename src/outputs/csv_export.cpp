@@ -30,7 +30,9 @@ char* WriteNumber(char* out, double value) {
 
 // A row's values: a comma and a number per channel, and the line end.
 constexpr std::size_t kMaxValuesText = kChannelCount * (1 + kShortestDoubleChars) + 1;
-static_assert(CsvValueMemory::kTextRoom <= kShortestDoubleChars);
+// A repeated text is copied whole with its room; a formatted one may write
+// up to kShortestDoubleChars past its start.
+static_assert(CsvValueMemory::kRowRoom >= kChannelCount * (1 + 24) + 1 + kShortestDoubleChars);
 
 void AppendRowStart(std::string& out, int number, const QString& rxTime) {
     out += std::to_string(number);
@@ -137,19 +139,33 @@ void AppendCsvValueRow(std::string& out, const RecordStore& store, int n) {
     out.append(values, end);
 }
 
-char* CsvValueMemory::Write(char* out, int channel, double value) {
-    const auto c = static_cast<std::size_t>(channel);
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    if (length_[c] != 0 && bits_[c] == bits) {
-        std::memcpy(out, text_[c].data(), kTextRoom);
-        return out + length_[c];
+void CsvValueMemory::AppendValues(std::string& out,
+                                  const std::array<double, kChannelCount>& values) {
+    const char* before = rows_[static_cast<std::size_t>(last_)].data();
+    last_ ^= 1;
+    char* const row = rows_[static_cast<std::size_t>(last_)].data();
+    char* end = row;
+    for (std::size_t c = 0; c < values.size(); ++c) {
+        *end++ = ',';
+        const auto bits = std::bit_cast<std::uint64_t>(values[c]);
+        const auto at = static_cast<std::uint16_t>(end - row);
+        if (length_[c] != 0 && bits_[c] == bits) {
+            // A fixed size is a few moves; what lies past the text is
+            // written over next.
+            std::memcpy(end, before + at_[c], kTextRoom);
+            end += length_[c];
+        } else {
+            // Formatted in place and never read back here: reading text
+            // just written in pieces of other sizes waits for the writes.
+            char* const text = end;
+            end = WriteNumber(end, values[c]);
+            bits_[c] = bits;
+            length_[c] = static_cast<std::uint8_t>(end - text);
+        }
+        at_[c] = at;
     }
-    char* end = WriteNumber(out, value);
-    // The whole room is copied, past the text: a fixed size is a few moves.
-    std::memcpy(text_[c].data(), out, kTextRoom);
-    bits_[c] = bits;
-    length_[c] = static_cast<std::uint8_t>(end - out);
-    return end;
+    *end++ = '\n';
+    out.append(row, end);
 }
 
 void AppendCsvValueRow(std::string& out, const RecordStore& store, int n, CsvValueMemory& memory) {
@@ -159,14 +175,7 @@ void AppendCsvValueRow(std::string& out, const RecordStore& store, int n, CsvVal
 void AppendCsvValueRow(std::string& out, int number, const QString& rxTime,
                        const std::array<double, kChannelCount>& values, CsvValueMemory& memory) {
     AppendRowStart(out, number, rxTime);
-    char text[kMaxValuesText];
-    char* end = text;
-    for (int ch = 0; ch < kChannelCount; ++ch) {
-        *end++ = ',';
-        end = memory.Write(end, ch, values[static_cast<std::size_t>(ch)]);
-    }
-    *end++ = '\n';
-    out.append(text, end);
+    memory.AppendValues(out, values);
 }
 
 void AppendCsvDisplayRow(std::string& out, const RecordStore& store, MainWindowElements& window,

@@ -36,20 +36,28 @@ void AppendCsvValueRow(std::string& out, int number, const QString& rxTime,
 // back as the same double, "." as decimal mark.
 void AppendCsvValueRow(std::string& out, const RecordStore& store, int n);
 
-// Each channel's last value and its text. Telemetry changes slowly: about
-// half of a channel's values equal the one in the row before, and copying
-// their text costs a tenth of formatting them again.
+// Each channel's last value and where its text stands in the row written
+// before. Telemetry changes slowly: about half of a channel's values equal
+// the one in the row before, and copying their text costs a tenth of
+// formatting them again. Rows are written in turn into two buffers, so the
+// text to copy is always in the other one, written a whole row ago.
 class CsvValueMemory {
   public:
     static constexpr int kTextRoom = 32;  // every shortest form fits
-    // Writes the value's text at out; returns its end. May write up to
-    // kTextRoom characters past the end (room the row buffer keeps).
-    char* Write(char* out, int channel, double value);
+    // A row's values: a comma and a number per channel, the line end, and
+    // room for the fixed-size copies past its end.
+    static constexpr std::size_t kRowRoom = kChannelCount * (1 + 24) + 1 + 64;
+
+    // Appends the values' part of a row to out: ",value" per channel and
+    // the line end.
+    void AppendValues(std::string& out, const std::array<double, kChannelCount>& values);
 
   private:
     std::array<std::uint64_t, kChannelCount> bits_{};
+    std::array<std::uint16_t, kChannelCount> at_{};     // in the row before
     std::array<std::uint8_t, kChannelCount> length_{};  // 0: nothing kept yet
-    std::array<std::array<char, kTextRoom>, kChannelCount> text_{};
+    std::array<std::array<char, kRowRoom>, 2> rows_{};
+    int last_ = 0;  // the buffer of the row before
 };
 
 // The same row, with the texts of values that repeat from the row written
