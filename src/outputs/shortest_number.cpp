@@ -34,23 +34,43 @@ std::uint64_t EightDigitsWord(std::uint32_t v) {
     return (tens | ((pairs - 10 * tens) << 8)) + 0x3030303030303030ULL;
 }
 
-void WriteEightDigits(char* out, std::uint32_t v) {
-    const std::uint64_t word = EightDigitsWord(v);
-    std::memcpy(out, &word, 8);
+// The digits of a Dragonbox significand (n of them, at most 17) as a
+// string held in registers: the first 16 characters in the bytes of a
+// 128-bit number, the first digit lowest, and a 17th apart. Written to
+// their places from there, they are never stored in a scratch buffer and
+// read back: reading text just written in pieces of other sizes waits for
+// the writes to land.
+__extension__ using Chars16 = unsigned __int128;
+
+struct DigitString {
+    Chars16 first16;
+    char seventeenth;  // only when n is 17
+};
+
+DigitString SignificandDigits(std::uint64_t v, int n) {
+    if (n <= 8) {
+        return {EightDigitsWord(static_cast<std::uint32_t>(v)) >> (8 * (8 - n)), 0};
+    }
+    const std::uint64_t low = EightDigitsWord(static_cast<std::uint32_t>(v % 100000000));
+    const std::uint64_t high = v / 100000000;
+    if (n <= 16) {
+        const std::uint64_t highDigits =
+            EightDigitsWord(static_cast<std::uint32_t>(high)) >> (8 * (16 - n));
+        return {highDigits | (static_cast<Chars16>(low) << (8 * (n - 8))), 0};
+    }
+    const auto top = static_cast<std::uint64_t>('0' + high / 100000000);
+    const std::uint64_t middle = EightDigitsWord(static_cast<std::uint32_t>(high % 100000000));
+    return {top | (static_cast<Chars16>(middle) << 8) | (static_cast<Chars16>(low) << 72),
+            static_cast<char>(low >> 56)};
 }
 
-// Writes the digits of a Dragonbox significand (at most 17) with leading
-// zeros to 17 places; returns where its first digit is.
-const char* WriteSignificand(char* out, std::uint64_t v, int n) {
-    if (v < 100000000) {
-        WriteEightDigits(out + 9, static_cast<std::uint32_t>(v));
-    } else {
-        const std::uint64_t high = v / 100000000;
-        out[0] = static_cast<char>('0' + high / 100000000);
-        WriteEightDigits(out + 1, static_cast<std::uint32_t>(high % 100000000));
-        WriteEightDigits(out + 9, static_cast<std::uint32_t>(v % 100000000));
+// Writes the 16 characters, and the 17th where there is one, at out. What
+// lies past the n digits is written over later or is room.
+void PutDigits(char* out, Chars16 chars, char seventeenth, int n) {
+    std::memcpy(out, &chars, 16);
+    if (n == 17) {
+        out[16] = seventeenth;
     }
-    return out + 17 - n;
 }
 
 void WritePair(char* out, std::uint32_t twoDigits) {
@@ -58,15 +78,13 @@ void WritePair(char* out, std::uint32_t twoDigits) {
     out[1] = static_cast<char>('0' + twoDigits % 10);
 }
 
-// Copies of a fixed size compile to a few moves instead of a call; they may
-// write past the text, into the room the caller gives.
-constexpr std::size_t kCopy = 24;
+constexpr std::uint64_t kEightZeros = 0x3030303030303030ULL;
 
 // The value digits × 10^e (n digits, the first not 0; the sign is written)
 // in the shorter of the plain and the exponent form, the plain one when
-// both are as long, as std::to_chars writes it. digits holds kCopy
-// characters after the n.
-char* WriteDigits(char* out, const char* digits, int n, int e) {
+// both are as long, as std::to_chars writes it. Writes up to 24 characters
+// past the text.
+char* WriteDigits(char* out, const DigitString& digits, int n, int e) {
     const int scientificExponent = n - 1 + e;
     const int exponentDigits = std::abs(scientificExponent) >= 100 ? 3 : 2;
     const int scientificLength = n + (n > 1 ? 1 : 0) + 2 + exponentDigits;
@@ -74,29 +92,39 @@ char* WriteDigits(char* out, const char* digits, int n, int e) {
 
     if (plainLength <= scientificLength) {
         if (e >= 0) {  // at most 5 zeros follow: else the exponent form is shorter
-            std::memcpy(out, digits, kCopy);
-            std::memset(out + n, '0', 8);
+            PutDigits(out, digits.first16, digits.seventeenth, n);
+            std::memcpy(out + n, &kEightZeros, 8);
             return out + n + e;
         }
         if (n + e > 0) {
+            // The point after the first n + e digits (1 to 16 of them).
             const int whole = n + e;
-            std::memcpy(out, digits, kCopy);
+            std::memcpy(out, &digits.first16, 16);
             out[whole] = '.';
-            std::memcpy(out + whole + 1, digits + whole, kCopy);
+            if (whole < 16) {
+                const Chars16 fraction = digits.first16 >> (8 * whole);
+                std::memcpy(out + whole + 1, &fraction, 16);
+            }
+            if (n == 17) {
+                out[17] = digits.seventeenth;
+            }
             return out + n + 1;
         }
         const int zeros = -(n + e);  // at most 4, for the same reason
-        out[0] = '0';
-        out[1] = '.';
-        std::memset(out + 2, '0', 8);
-        std::memcpy(out + 2 + zeros, digits, kCopy);
+        constexpr std::uint64_t kZeroPoint = 0x3030303030302E30ULL;  // "0.000000"
+        std::memcpy(out, &kZeroPoint, 8);
+        PutDigits(out + 2 + zeros, digits.first16, digits.seventeenth, n);
         return out + 2 + zeros + n;
     }
 
-    out[0] = digits[0];
+    out[0] = static_cast<char>(digits.first16);
     if (n > 1) {
         out[1] = '.';
-        std::memcpy(out + 2, digits + 1, kCopy);
+        const Chars16 rest = digits.first16 >> 8;
+        std::memcpy(out + 2, &rest, 16);
+        if (n == 17) {
+            out[17] = digits.seventeenth;
+        }
         out += n + 1;
     } else {
         out += 1;
@@ -127,9 +155,7 @@ char* WriteShortestDouble(char* out, double value) {
     }
     const auto decimal = fmt::detail::dragonbox::to_decimal(magnitude);
     const int n = fmt::detail::count_digits(decimal.significand);
-    char digits[17 + kCopy] = {};
-    return WriteDigits(out, WriteSignificand(digits, decimal.significand, n), n,
-                       decimal.exponent);
+    return WriteDigits(out, SignificandDigits(decimal.significand, n), n, decimal.exponent);
 }
 
 char* WriteWholeNumber(char* out, std::int32_t value) {
