@@ -226,7 +226,6 @@ bool DecodeBeaconFrame(RecordStore& store, MainWindowElements& window,
     if (store.FrameBytes[kFrameTypePosition] != kBeaconFrameType) {
         slot.Values.fill(0.0);
         slot.RxTime.clear();
-        slot.ObcTime.clear();
         return true;
     }
 

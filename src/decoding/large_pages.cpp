@@ -11,6 +11,8 @@ namespace orventa {
 
 namespace {
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
+// A last part this close to a whole large page takes one as well.
+constexpr std::size_t kNearlyFull = kLargePage / 8 * 7;
 }  // namespace
 
 void* AllocateLargePages(std::size_t bytes) {
@@ -29,7 +31,8 @@ void* AllocateLargePages(std::size_t bytes) {
     }
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     // A hint; without large pages nothing changes.
-    const std::size_t whole = bytes / kLargePage * kLargePage;
+    const std::size_t tail = bytes % kLargePage;
+    const std::size_t whole = tail >= kNearlyFull ? rounded : bytes - tail;
     if (whole > 0) {
         madvise(p, whole, MADV_HUGEPAGE);
     }

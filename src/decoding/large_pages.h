@@ -9,9 +9,9 @@ namespace orventa {
 // machine where every small page costs a trap when first touched (virtual
 // machines above all), filling such a block page by page costs more than
 // what goes into it. Where the system offers large pages the block asks for
-// them, for its whole 2 MB parts only: a large page over its last part
-// would keep up to 2 MB resident for a few bytes. A block smaller than a
-// large page is plain memory.
+// them for its whole 2 MB parts, and for its last part when that is nearly
+// full: a large page over a small last part would keep up to 2 MB resident
+// for a few bytes. A block smaller than a large page is plain memory.
 void* AllocateLargePages(std::size_t bytes);
 void FreeLargePages(void* p);
 

@@ -26,8 +26,11 @@ using FrameBuffer = std::array<std::uint8_t, kFrameBufferSize + 1>;
 struct TelemetryRecord {
     std::array<double, kChannelCount> Values{};
     QString RxTime;
-    QString ObcTime;  // no beacon field fills it; always empty
+    // No beacon field holds the on-board computer's time: the window shows
+    // it empty, and records keep no place for it.
 };
+// 10,000 of them fill four large pages of 2 MB and no more.
+static_assert(sizeof(TelemetryRecord) * kRecordCapacity <= std::size_t{8} << 20);
 
 // The program's one memory of decoded telemetry and the values that the
 // frame sources, the decoder and the window hand to one another. The
@@ -45,8 +48,8 @@ class RecordStore {
     // The reset of an import: the count returns to 0, the slots stay.
     void Reset();
 
-    // The store is 8.5 MB, and touching it page by page costs more than
-    // decoding a whole log.
+    // The store is 8.3 MB, four large pages, and touching it page by page
+    // costs more than decoding a whole log.
     std::vector<TelemetryRecord, LargePageAllocator<TelemetryRecord>>
         Records;  // slots 1..10000 at 0..9999
     int RecordCount = 0;

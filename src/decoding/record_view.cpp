@@ -70,7 +70,7 @@ void ShowRecord(const RecordStore& store, MainWindowElements& window, int n) {
             window.SetText1Limit(ch, verdict.level, verdict.text);
         }
     }
-    window.SetLabel3Caption(QStringLiteral("OBC Timestamp: ") + record.ObcTime);
+    window.SetLabel3Caption(QStringLiteral("OBC Timestamp: "));
     window.SetLabel4Caption(QStringLiteral("RX Timestamp: ") + record.RxTime);
 }
 

@@ -146,7 +146,6 @@ TEST_F(DecodeBeaconFrameTest, BeaconIsCountedLoggedAndStored) {
     EXPECT_EQ(window.label5, QStringLiteral("SRC-1->DEST"));
     EXPECT_EQ(store.Slot(1).RxTime, QStringLiteral("2021-02-03 09:47:55.411 UTC"));
     EXPECT_EQ(store.Slot(1).Values[30], -515.0);
-    EXPECT_TRUE(store.Slot(1).ObcTime.isEmpty());
     EXPECT_TRUE(std::equal(frame.begin(), frame.end(), store.FrameBytes.begin() + 1));
 }
 
