@@ -16,6 +16,7 @@ constexpr std::size_t kSliceSize = 1 << 16;
 constexpr int kChunkRecords = 128;
 // A row: its number, a reception time and every value at its longest.
 constexpr std::size_t kLongestRow = 16 + 40 + kChannelCount * (1 + kShortestDoubleChars / 2);
+constexpr std::size_t kChunkRoom = kChunkRecords * kLongestRow;
 }  // namespace
 
 CsvStreamWindow::CsvStreamWindow(const RecordStore& store, CsvSink sink)
@@ -59,8 +60,10 @@ bool CsvStreamWindow::Finish() {
         share = !failed_;
     }
     if (share) {
+        std::string out;
+        out.reserve(kChunkRoom);
         CsvValueMemory memory;
-        WriteChunks(memory);
+        WriteChunks(out, memory);
     }
     writer_.join();
     return !failed_;
@@ -75,9 +78,10 @@ void CsvStreamWindow::Failed() {
 }
 
 void CsvStreamWindow::WriteRows() {
-    std::string out;
-    out.reserve(2 * kSliceSize);
-    out = CsvHeader();
+    // Room for a slice and for a chunk of the longest rows at the end, taken
+    // once: grown row by row, it took new memory at every doubling.
+    std::string out = CsvHeader();
+    out.reserve(std::max(2 * kSliceSize, kChunkRoom));
     CsvValueMemory memory;
     int written = 0;
     for (;;) {
@@ -116,14 +120,10 @@ void CsvStreamWindow::WriteRows() {
         chunkFrom_ = written;
     }
     wake_.notify_all();
-    WriteChunks(memory);
+    WriteChunks(out, memory);
 }
 
-void CsvStreamWindow::WriteChunks(CsvValueMemory& memory) {
-    // Room for a chunk of the longest rows at once: grown row by row, it
-    // took new memory at every doubling.
-    std::string out;
-    out.reserve(kChunkRecords * kLongestRow);
+void CsvStreamWindow::WriteChunks(std::string& out, CsvValueMemory& memory) {
     for (;;) {
         int chunk = 0;
         int first = 0;

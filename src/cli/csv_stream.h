@@ -35,8 +35,8 @@ class CsvStreamWindow : public InMemoryMainWindow {
   private:
     void WriteRows();
     // Takes chunks of the rows after chunkFrom_ until none is left, formats
-    // each and writes it when the chunks before it are written.
-    void WriteChunks(CsvValueMemory& memory);
+    // each into out and writes it when the chunks before it are written.
+    void WriteChunks(std::string& out, CsvValueMemory& memory);
     void Failed();
 
     const RecordStore& store_;

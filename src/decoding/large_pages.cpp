@@ -24,7 +24,7 @@ void* AllocateLargePages(std::size_t bytes) {
         }
         return p;
     }
-    const std::size_t rounded = (bytes + kLargePage - 1) / kLargePage * kLargePage;
+    const std::size_t rounded = WholeLargePages(bytes);
     void* p = std::aligned_alloc(kLargePage, rounded);
     if (p == nullptr) {
         throw std::bad_alloc();
@@ -41,6 +41,10 @@ void* AllocateLargePages(std::size_t bytes) {
     }
 #endif
     return p;
+}
+
+std::size_t WholeLargePages(std::size_t bytes) {
+    return (bytes + kLargePage - 1) / kLargePage * kLargePage;
 }
 
 void FreeLargePages(void* p) {

@@ -13,6 +13,9 @@ namespace orventa {
 // full: a large page over a small last part would keep up to 2 MB resident
 // for a few bytes. A block smaller than a large page is plain memory.
 void* AllocateLargePages(std::size_t bytes);
+// The size of the large pages that hold this many bytes: a block of that
+// size lies in large pages from its first byte to its last.
+std::size_t WholeLargePages(std::size_t bytes);
 void FreeLargePages(void* p);
 
 template <class T>

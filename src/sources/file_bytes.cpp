@@ -12,6 +12,8 @@
 #include <cstring>
 #include <functional>
 
+#include "decoding/large_pages.h"
+
 namespace orventa {
 
 namespace {
@@ -190,6 +192,37 @@ void ReleaseMappedPages(const FileContent& content, qsizetype from, qsizetype to
     }
 }
 
+namespace {
+
+// Reads up to size bytes of the open file into one block of whole large
+// pages (a file that has shrunk since gives what it holds). A file under
+// 1 MB goes into plain memory: a large page would stay mostly empty.
+QString ReadIntoLargePages(int handle, std::size_t size, FileContent& content) {
+    constexpr std::size_t kSmallFile = std::size_t{1} << 20;
+    std::shared_ptr<void> block(
+        AllocateLargePages(size < kSmallFile ? size : WholeLargePages(size)), FreeLargePages);
+    auto* at = static_cast<char*>(block.get());
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(handle, at + got, size - got);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            return ErrnoText(errno);
+        }
+        if (n == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    content.bytes = QByteArray::fromRawData(at, static_cast<qsizetype>(got));
+    content.block = std::move(block);
+    return {};
+}
+
+}  // namespace
+
 QString ReadFileBytes(const QString& path, FileContent& content) {
     content = FileContent{};
     if (QFileInfo(path).isDir()) {
@@ -200,7 +233,12 @@ QString ReadFileBytes(const QString& path, FileContent& content) {
         return file.errorString();
     }
     struct stat status {};
-    if (::fstat(file.handle(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0) {
+    const bool regular =
+        ::fstat(file.handle(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+    if (regular && status.st_size <= kReadWholeLimit) {
+        return ReadIntoLargePages(file.handle(), static_cast<std::size_t>(status.st_size), content);
+    }
+    if (regular) {
         // Mapped with its pages read in at once: no copy, and no page faults
         // one by one while the file is walked.
         const auto size = static_cast<std::size_t>(status.st_size);

@@ -8,13 +8,21 @@
 
 namespace orventa {
 
-// The whole content of a file, one byte per byte. A regular file is mapped
-// into memory rather than copied: bytes then views the mapping, which lives
-// as long as this object (and its copies) does.
+// The whole content of a file, one byte per byte. A regular file of up to
+// kReadWholeLimit bytes is read into one block of large pages; a larger one
+// is mapped into memory rather than copied. bytes then views the block or
+// the mapping, which lives as long as this object (and its copies) does.
 struct FileContent {
     QByteArray bytes;
+    std::shared_ptr<const void> block;
     std::shared_ptr<const void> mapping;
 };
+
+// On a virtual machine every small page of a mapping traps when it is first
+// read, which costs more than copying the file into large pages. Above this
+// size a file is mapped all the same, and the pages read are given back as
+// the import goes on, so that memory does not follow the file's size.
+inline constexpr qsizetype kReadWholeLimit = qsizetype{16} << 20;
 
 // Reads a whole file, or any other readable stream (a pipe, a FIFO, a
 // terminal) to its end. Returns an empty text, or why it could not be read

@@ -28,9 +28,19 @@ TEST(ReadFileBytes, ReadsFilesWholeAndSaysWhyNot) {
     const QString empty = testing::WriteFile(dir, QStringLiteral("empty.kss"), QByteArray());
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("folder.kss")));
 
+    // Over 1 MB a file is read into large pages, to its last byte.
+    QByteArray larger(5 * 512 * 1024 + 7, '\0');
+    for (int i = 0; i < larger.size(); ++i) {
+        larger[i] = static_cast<char>(i * 11 + i / 4099);
+    }
+    const QString big = testing::WriteFile(dir, QStringLiteral("big.kss"), larger);
+
     FileContent content;
     EXPECT_EQ(ReadFileBytes(full, content), QString());
     EXPECT_EQ(content.bytes, large);
+    EXPECT_EQ(ReadFileBytes(big, content), QString());
+    EXPECT_EQ(content.bytes, larger);
+    EXPECT_FALSE(content.mapping);
     EXPECT_EQ(ReadFileBytes(empty, content), QString());
     EXPECT_TRUE(content.bytes.isEmpty());
     EXPECT_EQ(ReadFileBytes(dir.filePath(QStringLiteral("folder.kss")), content),
@@ -42,8 +52,10 @@ TEST(ReadFileBytes, ReadsFilesWholeAndSaysWhyNot) {
 TEST(ReleaseMappedPages, BytesPassedStayReadableAndMemoryReadIsLeftAlone) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    QByteArray large(300000, '\0');
-    for (int i = 0; i < large.size(); ++i) {
+    // Only a file too large to be read whole is mapped.
+    const qsizetype size = kReadWholeLimit + 300000;
+    QByteArray large(size, '\0');
+    for (qsizetype i = 0; i < large.size(); ++i) {
         large[i] = static_cast<char>(i * 13 + 5);
     }
     FileContent mapped;
@@ -51,8 +63,9 @@ TEST(ReleaseMappedPages, BytesPassedStayReadableAndMemoryReadIsLeftAlone) {
               QString());
     ASSERT_TRUE(mapped.mapping);
     // Ranges inside a page, across pages, beyond the end, and the whole.
-    for (const auto& [from, to] : {std::pair<qsizetype, qsizetype>{10, 20}, {1000, 250001},
-                                   {250001, 900000}, {0, 300000}}) {
+    for (const auto& [from, to] :
+         {std::pair<qsizetype, qsizetype>{10, 20}, {1000, 250001}, {size - 50000, size + 600000},
+          {0, size}}) {
         ReleaseMappedPages(mapped, from, to);
         EXPECT_EQ(mapped.bytes, large) << from << " to " << to;
     }
