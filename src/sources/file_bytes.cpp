@@ -239,8 +239,8 @@ QString ReadFileBytes(const QString& path, FileContent& content) {
         return ReadIntoLargePages(file.handle(), static_cast<std::size_t>(status.st_size), content);
     }
     if (regular) {
-        // Mapped with its pages read in at once: no copy, and no page faults
-        // one by one while the file is walked.
+        // A larger file is mapped with its pages read in at once: no copy of
+        // it in memory, and no reading page by page while it is walked.
         const auto size = static_cast<std::size_t>(status.st_size);
         void* mapped =
             ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, file.handle(), 0);
