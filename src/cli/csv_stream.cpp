@@ -15,7 +15,7 @@ constexpr std::size_t kSliceSize = 1 << 16;
 // The rows of a chunk at the end: about 140 KB of text.
 constexpr int kChunkRecords = 128;
 // A row: its number, a reception time and every value at its longest.
-constexpr std::size_t kLongestRow = 16 + 40 + kChannelCount * (1 + kShortestDoubleChars / 2);
+constexpr std::size_t kLongestRow = 16 + 40 + kChannelCount * (1 + kLongestShortestDouble);
 constexpr std::size_t kChunkRoom = kChunkRecords * kLongestRow;
 }  // namespace
 

@@ -32,7 +32,8 @@ char* WriteNumber(char* out, double value) {
 constexpr std::size_t kMaxValuesText = kChannelCount * (1 + kShortestDoubleChars) + 1;
 // A repeated text is copied whole with its room; a formatted one may write
 // up to kShortestDoubleChars past its start.
-static_assert(CsvValueMemory::kRowRoom >= kChannelCount * (1 + 24) + 1 + kShortestDoubleChars);
+static_assert(CsvValueMemory::kRowRoom >=
+              kChannelCount * (1 + kLongestShortestDouble) + 1 + kShortestDoubleChars);
 
 void AppendRowStart(std::string& out, int number, const QString& rxTime) {
     out += std::to_string(number);

@@ -10,6 +10,7 @@
 
 #include "decoding/channel_catalogue.h"
 #include "decoding/record_store.h"
+#include "shortest_number.h"
 
 namespace orventa {
 
@@ -46,7 +47,7 @@ class CsvValueMemory {
     static constexpr int kTextRoom = 32;  // every shortest form fits
     // A row's values: a comma and a number per channel, the line end, and
     // room for the fixed-size copies past its end.
-    static constexpr std::size_t kRowRoom = kChannelCount * (1 + 24) + 1 + 64;
+    static constexpr std::size_t kRowRoom = kChannelCount * (1 + kLongestShortestDouble) + 1 + 64;
 
     // Appends the values' part of a row to out: ",value" per channel and
     // the line end.

@@ -4,9 +4,12 @@
 
 namespace orventa {
 
-// Room for any double in its shortest form, sign and exponent included (at
-// most 24 characters), and for the fixed-size copies that write it.
-inline constexpr int kShortestDoubleChars = 48;
+// The longest shortest form of a double, sign and exponent included
+// ("-2.2250738585072014e-308").
+inline constexpr int kLongestShortestDouble = 24;
+// Room for any double in its shortest form, and for the fixed-size copies
+// that write it.
+inline constexpr int kShortestDoubleChars = 2 * kLongestShortestDouble;
 
 // Writes value in the shortest form that reads back as the same double,
 // byte for byte what std::to_chars(first, last, value) writes: plain digits
