@@ -8,6 +8,8 @@
 #include "sources/kiss_framing.h"
 #include "support/frames.h"
 
+#include <array>
+#include <charconv>
 #include <random>
 
 namespace orventa {
@@ -61,8 +63,9 @@ BENCHMARK(BM_DecodeLogToCsv)->Unit(benchmark::kMillisecond);
 // The CSV rows of 10,000 decoded beacons, formatted on one thread as the
 // CSV writer does: the simulated log (values drift, half of them repeat)
 // and random beacons (every value changes, up to 17 digits).
-void CsvRows(benchmark::State& state, bool random) {
-    RecordStore store;
+// The 10,000 beacons of the log, decoded; with random, every byte of their
+// telemetry drawn at random.
+void DecodeBeacons(RecordStore& store, bool random) {
     InMemoryMainWindow window(InMemoryMainWindow::DebugPane::Discard);
     store.CurrentRxTime = QStringLiteral("2021-02-03 09:47:55.411 UTC");
     std::mt19937 generator(7);
@@ -75,6 +78,11 @@ void CsvRows(benchmark::State& state, bool random) {
         }
         DecodeBeaconFrame(store, window, frame);
     }
+}
+
+void CsvRows(benchmark::State& state, bool random) {
+    RecordStore store;
+    DecodeBeacons(store, random);
     std::string csv;
     csv.reserve(1 << 17);
     for (auto _ : state) {
@@ -100,6 +108,40 @@ void BM_CsvRows_Random(benchmark::State& state) {
     CsvRows(state, true);
 }
 BENCHMARK(BM_CsvRows_Random)->Unit(benchmark::kMillisecond);
+
+// The floor of those rows: the same values, each written by std::to_chars
+// in its shortest form with a comma before it, and nothing else of a row.
+void ValuesToChars(benchmark::State& state, bool random) {
+    RecordStore store;
+    DecodeBeacons(store, random);
+    std::array<char, 1 << 17> buffer{};
+    for (auto _ : state) {
+        std::size_t written = 0;
+        char* at = buffer.data();
+        for (int n = 1; n <= store.RecordCount; ++n) {
+            for (double value : store.Slot(n).Values) {
+                *at++ = ',';
+                at = std::to_chars(at, at + 32, value).ptr;
+            }
+            *at++ = '\n';
+            if (at - buffer.data() > (1 << 16)) {
+                written += static_cast<std::size_t>(at - buffer.data());
+                at = buffer.data();
+            }
+        }
+        benchmark::DoNotOptimize(written + static_cast<std::size_t>(at - buffer.data()));
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    state.SetItemsProcessed(state.iterations() * store.RecordCount);
+}
+void BM_ValuesToChars_Simulated(benchmark::State& state) {
+    ValuesToChars(state, false);
+}
+BENCHMARK(BM_ValuesToChars_Simulated)->Unit(benchmark::kMillisecond);
+void BM_ValuesToChars_Random(benchmark::State& state) {
+    ValuesToChars(state, true);
+}
+BENCHMARK(BM_ValuesToChars_Random)->Unit(benchmark::kMillisecond);
 
 void BM_CreateRecordStore(benchmark::State& state) {
     for (auto _ : state) {

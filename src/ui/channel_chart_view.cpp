@@ -2,6 +2,8 @@
 
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QImage>
+#include <QPaintEngine>
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
@@ -91,6 +93,11 @@ class DenseBars : public QCPBars {
                 bottom[c] = std::max(bottom[c], bar.bottom());
             }
         }
+        const QColor color = pen().color();
+        if (PaintsPixels(*painter) && color.alpha() == 255) {
+            DrawColumnsAsImage(painter, area, top, bottom, color);
+            return;
+        }
         QVector<QRectF> rects;
         rects.reserve(static_cast<qsizetype>(columns));
         const double clipTop = area.top() - 1.0;
@@ -103,9 +110,48 @@ class DenseBars : public QCPBars {
             }
         }
         painter->setPen(Qt::NoPen);
-        painter->setBrush(pen().color());
+        painter->setBrush(color);
         painter->setAntialiasing(false);
         painter->drawRects(rects);
+    }
+
+  private:
+    // Whether the painter writes plain pixels where the plot's coordinates
+    // say: a raster device, no scale, whole-pixel shifts only.
+    static bool PaintsPixels(QPainter& painter) {
+        const QTransform t = painter.deviceTransform();
+        return painter.paintEngine() != nullptr &&
+               painter.paintEngine()->type() == QPaintEngine::Raster &&
+               t.type() <= QTransform::TxTranslate && t.dx() == std::round(t.dx()) &&
+               t.dy() == std::round(t.dy()) && painter.compositionMode() ==
+               QPainter::CompositionMode_SourceOver;
+    }
+
+    // The same columns, set pixel by pixel in an image of the plot area and
+    // drawn at once: a raster engine fills a rectangle one line at a time,
+    // which for hundreds of one-pixel columns costs milliseconds.
+    static void DrawColumnsAsImage(QCPPainter* painter, const QRect& area,
+                                   const std::vector<double>& top,
+                                   const std::vector<double>& bottom, const QColor& color) {
+        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        const QRgb pixel = color.rgba();
+        const auto stride = static_cast<std::size_t>(image.bytesPerLine()) / sizeof(QRgb);
+        auto* pixels = reinterpret_cast<QRgb*>(image.bits());
+        for (std::size_t c = 0; c < top.size(); ++c) {
+            if (top[c] > bottom[c]) {
+                continue;
+            }
+            // Rows y0 to y1 - 1 of the column, as a rectangle from the
+            // rounded top to one past the rounded bottom fills them.
+            const double y0 = std::max(std::round(top[c]), static_cast<double>(area.top()));
+            const double y1 =
+                std::min(std::round(bottom[c]) + 1.0, static_cast<double>(area.bottom() + 1));
+            for (int y = static_cast<int>(y0); y < static_cast<int>(y1); ++y) {
+                pixels[static_cast<std::size_t>(y - area.top()) * stride + c] = pixel;
+            }
+        }
+        painter->drawImage(area.topLeft(), image);
     }
 };
 

@@ -340,6 +340,12 @@ void Form1::BuildBottomRow(QWidget* client) {
     // signals blocked, so a move always means "show this record".
     connect(hscroll1_, &QScrollBar::valueChanged, this,
             [this] { ShowNavigatorRecord(store_, *this); });
+    // New records, or an import: the chart window draws them too.
+    connect(hscroll1_, &NavigatorBar::maximumTaken, this, [this] {
+        if (chartWindow_ != nullptr && chartWindow_->isVisible()) {
+            chartWindow_->Refresh();
+        }
+    });
 }
 
 void Form1::BuildMenus() {

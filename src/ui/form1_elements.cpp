@@ -51,21 +51,17 @@ int Form1::HScroll1Value() const {
     return hscroll1_->value();
 }
 int Form1::HScroll1Max() const {
-    return hscroll1_->maximum();
+    return hscroll1_->MaximumSoon();
 }
 
 void Form1::SetHScroll1Value(int value) {
+    hscroll1_->TakeMaximum();
     const QSignalBlocker block(hscroll1_);
     hscroll1_->setValue(value);
 }
 
 void Form1::SetHScroll1Max(int n) {
-    const QSignalBlocker block(hscroll1_);
-    hscroll1_->setMaximum(n);
-    // New records, or an import: the chart window draws them too.
-    if (chartWindow_ != nullptr && chartWindow_->isVisible()) {
-        chartWindow_->Refresh();
-    }
+    hscroll1_->SetMaximumSoon(n);
 }
 
 void Form1::AppendDebugLine(const QString& text) {

@@ -1,6 +1,8 @@
 #include "navigator_bar.h"
 
 #include <QKeyEvent>
+#include <QSignalBlocker>
+#include <QTimer>
 
 namespace orventa {
 
@@ -8,6 +10,36 @@ NavigatorBar::NavigatorBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent)
     setFocusPolicy(Qt::StrongFocus);
     setSingleStep(1);
     setPageStep(kPageRecords);
+    maximumSoon_ = maximum();
+}
+
+void NavigatorBar::SetMaximumSoon(int maximum) {
+    maximumSoon_ = maximum;
+    const bool queued = maximumWaiting_;
+    maximumWaiting_ = true;
+    if (maximum < this->maximum()) {
+        TakeMaximum();
+    } else if (!queued) {
+        QTimer::singleShot(0, this, &NavigatorBar::TakeMaximum);
+    }
+}
+
+void NavigatorBar::TakeMaximum() {
+    if (!maximumWaiting_) {
+        return;
+    }
+    maximumWaiting_ = false;
+    {
+        const QSignalBlocker block(this);
+        setMaximum(maximumSoon_);
+    }
+    emit maximumTaken();
+}
+
+bool NavigatorBar::event(QEvent* event) {
+    // Painted, clicked or keyed with the range it is to have.
+    TakeMaximum();
+    return QScrollBar::event(event);
 }
 
 void NavigatorBar::keyPressEvent(QKeyEvent* event) {

@@ -13,8 +13,26 @@ class NavigatorBar : public QScrollBar {
     static constexpr int kPageRecords = 10;
     explicit NavigatorBar(QWidget* parent = nullptr);
 
+    // The maximum the bar is to have. Setting a bar's range costs more than
+    // decoding a frame, and an import raises it with every frame: a higher
+    // maximum is taken once per turn of the event loop, or before the bar
+    // handles an event or is moved, a lower one at once (the position
+    // follows it). Signals are not sent for it.
+    void SetMaximumSoon(int maximum);
+    int MaximumSoon() const { return maximumSoon_; }
+    // Takes a maximum still waiting; maximumTaken() follows.
+    void TakeMaximum();
+
+  signals:
+    void maximumTaken();
+
   protected:
+    bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+
+  private:
+    int maximumSoon_ = 0;
+    bool maximumWaiting_ = false;
 };
 
 }  // namespace orventa

@@ -64,7 +64,9 @@ class Form1Commands : public Form1Test {
     bool SendBeacon(QTcpSocket* peer, int seed) {
         const qint64 before = LoggedBytes();
         peer->write(testing::KissDataFrame(testing::PatternBeacon(seed)));
-        return QTest::qWaitFor([&] { return LoggedBytes() > before; }, 5000);
+        const bool logged = QTest::qWaitFor([&] { return LoggedBytes() > before; }, 5000);
+        QCoreApplication::processEvents();  // the navigator takes its maximum
+        return logged;
     }
 
     QTemporaryDir dir;

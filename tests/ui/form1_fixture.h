@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLocale>
 #include <QString>
 #include <QWidget>
@@ -37,6 +38,9 @@ class Form1Test : public ::testing::Test {
                 QStringLiteral("2021-02-03 10:%1:00.000 UTC").arg(i % 60, 2, 10, QLatin1Char('0'));
             DecodeBeaconFrame(store, window, testing::PatternBeacon(i));
         }
+        // The navigator takes its new maximum on the next turn of the
+        // event loop, as between the frames of an import.
+        QCoreApplication::processEvents();
     }
 
     RecordStore store;

@@ -169,7 +169,16 @@ TEST_F(Form1Test, NavigatorStaysWithinTheRecordsAndShowsTheChosenOne) {
     window.SetNavigatorMax(0);
     EXPECT_EQ(navigator->maximum(), 1);
     window.SetNavigatorMax(70000);
+    // A higher maximum counts at once and reaches the bar with the next
+    // turn of the event loop, or before the bar is used.
+    EXPECT_EQ(window.HScroll1Max(), kRecordCapacity);
+    QCoreApplication::processEvents();
     EXPECT_EQ(navigator->maximum(), kRecordCapacity);
+    window.SetNavigatorMax(30);
+    window.SetNavigatorMax(40);
+    EXPECT_EQ(navigator->maximum(), 30);
+    QTest::keyClick(navigator, Qt::Key_End);
+    EXPECT_EQ(navigator->value(), 40);
 }
 
 TEST_F(Form1Test, CheckBoxSwitchesBetweenBarsAndLine) {
