@@ -1,5 +1,6 @@
 #include "kiss_file_import.h"
 
+#include <cstring>
 #include <span>
 
 #include "decoding/beacon_decoder.h"
@@ -31,7 +32,8 @@ void DecodeKissStream(RecordStore& store, MainWindowElements& window, const QByt
         }
         // Most frames hold no escape and are read where they lie.
         QByteArrayView frame = piece;
-        if (piece.contains(kFesc)) {
+        if (std::memchr(piece.data(), static_cast<unsigned char>(kFesc),
+                        static_cast<std::size_t>(piece.size())) != nullptr) {
             unescaped = UnescapeKissFrame(piece);
             frame = unescaped;
         }

@@ -4,6 +4,7 @@
 #include <QIODevice>
 #include <QList>
 #include <QString>
+#include <cstring>
 
 #include "decoding/record_store.h"
 
@@ -22,16 +23,25 @@ inline constexpr int kTimestampRecordLength = 30;
 // of delimiters costs nothing. The pieces point into the given bytes.
 template <class Visit>
 void ForEachKissPiece(QByteArrayView bytes, Visit&& visit) {
-    qsizetype start = bytes.indexOf(kFend);
-    if (start < 0) {
+    // memchr itself: the byte array's search adds a call and its checks
+    // to each of the 20,000 pieces of a day's log.
+    const char* const end = bytes.data() + bytes.size();
+    const auto next = [end](const char* from) {
+        return static_cast<const char*>(
+            std::memchr(from, static_cast<unsigned char>(kFend), static_cast<std::size_t>(end - from)));
+    };
+    if (bytes.isEmpty()) {
         return;
     }
-    for (qsizetype end = bytes.indexOf(kFend, start + 1); end >= 0;
-         end = bytes.indexOf(kFend, start + 1)) {
-        if (end > start + 1) {
-            visit(bytes.sliced(start + 1, end - start - 1));
+    const char* start = next(bytes.data());
+    if (start == nullptr) {
+        return;
+    }
+    for (const char* stop = next(start + 1); stop != nullptr; stop = next(start + 1)) {
+        if (stop > start + 1) {
+            visit(QByteArrayView(start + 1, stop - start - 1));
         }
-        start = end;
+        start = stop;
     }
 }
 

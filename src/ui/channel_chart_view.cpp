@@ -80,17 +80,42 @@ class DenseBars : public QCPBars {
         const auto columns = static_cast<std::size_t>(area.width());
         std::vector<double> top(columns, qInf());
         std::vector<double> bottom(columns, -qInf());
+        // Lone bars in plot coordinates, as these are, span the pixels
+        // from key - width / 2 to key + width / 2, and from the base line to
+        // the value: the rectangle QCPBars gives, without its general case.
+        const bool plain = widthType() == wtPlotCoords && barsGroup() == nullptr &&
+                           barBelow() == nullptr && barAbove() == nullptr;
+        const double half = width() * 0.5;
+        const double basePixel = valueAxis()->coordToPixel(baseValue());
         for (auto it = begin; it != end; ++it) {
             if (!std::isfinite(it->value)) {
                 continue;
             }
-            const QRectF bar = getBarRect(it->key, it->value).normalized();
-            const int first = std::max(static_cast<int>(std::floor(bar.left())), area.left());
-            const int last = std::min(static_cast<int>(std::floor(bar.right())), area.right());
+            double left = 0;
+            double right = 0;
+            double low = 0;  // the top edge in pixels
+            double high = 0;
+            if (plain) {
+                left = keyAxis()->coordToPixel(it->key - half);
+                right = keyAxis()->coordToPixel(it->key + half);
+                const double valuePixel = valueAxis()->coordToPixel(baseValue() + it->value);
+                low = std::min(valuePixel, basePixel);
+                high = std::max(valuePixel, basePixel);
+            } else {
+                const QRectF bar = getBarRect(it->key, it->value).normalized();
+                left = bar.left();
+                right = bar.right();
+                low = bar.top();
+                high = bar.bottom();
+            }
+            const int first = std::max(static_cast<int>(std::floor(std::min(left, right))),
+                                       area.left());
+            const int last = std::min(static_cast<int>(std::floor(std::max(left, right))),
+                                      area.right());
             for (int x = first; x <= last; ++x) {
                 const auto c = static_cast<std::size_t>(x - area.left());
-                top[c] = std::min(top[c], bar.top());
-                bottom[c] = std::max(bottom[c], bar.bottom());
+                top[c] = std::min(top[c], low);
+                bottom[c] = std::max(bottom[c], high);
             }
         }
         const QColor color = pen().color();
