@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
+#include <utility>
 
 namespace orventa {
 
@@ -29,6 +31,29 @@ struct LargePageAllocator {
     template <class U>
     bool operator==(const LargePageAllocator<U>&) const {
         return true;
+    }
+};
+
+// The same for a buffer of bytes that are always written before they are
+// read: growing it leaves the new bytes as they are instead of zeroing
+// them first.
+template <class T>
+struct UnsetLargePageAllocator : LargePageAllocator<T> {
+    using value_type = T;
+    template <class U>
+    struct rebind {
+        using other = UnsetLargePageAllocator<U>;
+    };
+    UnsetLargePageAllocator() = default;
+    template <class U>
+    UnsetLargePageAllocator(const UnsetLargePageAllocator<U>&) {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
     }
 };
 

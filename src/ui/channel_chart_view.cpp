@@ -1,12 +1,14 @@
 #include "channel_chart_view.h"
 
 #include <QFontMetrics>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QImage>
 #include <QPaintEngine>
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace orventa {
@@ -37,10 +39,57 @@ constexpr double kNarrowestRange = 2.0;
 // Estimated width of the value axis and margins before the first layout.
 constexpr int kMarginEstimate = 70;
 constexpr int kSideMargin = 15;
-// How many labels are measured for the widest.
-constexpr int kMeasuredLabels = 200;
 // Pixels around a bar or a point within which the pointer is over it.
 constexpr double kPointerSlack = 2.0;
+
+// The width of the chart's widest category label. Labels are times of day,
+// digits and colons set side by side: the sum of a label's character
+// advances ranks it without shaping ten thousand texts, and the label
+// ranked first is measured as it is drawn. Kerning, in the few fonts that
+// kern digits, moves a label by a pixel or two. A label of other
+// characters is measured whole.
+int WidestLabel(const QFont& font, const ChartData& chart) {
+    const QFontMetrics metrics(font);
+    const QFontMetricsF advances(font);
+    std::array<qreal, u':' - u'0' + 1> charWidth{};
+    charWidth.fill(-1);
+    const int rows = std::min(static_cast<int>(chart.values.size()),
+                              static_cast<int>(chart.rxTimes.size()));
+    int widest = 0;
+    qreal widestSum = -1;
+    int widestSumAt = 0;
+    for (int r = 1; r <= rows; ++r) {
+        const QString& rxTime = chart.rxTimes[r - 1];
+        // The label: characters 11 to 18 of the time, as TimeOfDayLabel.
+        const QStringView label =
+            rxTime.size() > 11 ? QStringView(rxTime).sliced(11, std::min<qsizetype>(8, rxTime.size() - 11))
+                               : QStringView();
+        qreal sum = 0;
+        bool plain = true;
+        for (const QChar c : label) {
+            const char16_t u = c.unicode();
+            if (u < u'0' || u > u':') {
+                plain = false;
+                break;
+            }
+            qreal& width = charWidth[u - u'0'];
+            if (width < 0) {
+                width = advances.horizontalAdvance(c);
+            }
+            sum += width;
+        }
+        if (!plain) {
+            widest = std::max(widest, metrics.horizontalAdvance(label.toString()));
+        } else if (sum > widestSum) {
+            widestSum = sum;
+            widestSumAt = r;
+        }
+    }
+    if (widestSumAt > 0) {
+        widest = std::max(widest, metrics.horizontalAdvance(chart.Label(widestSumAt)));
+    }
+    return widest;
+}
 
 QCPRange ValueRange(const std::vector<double>& values, bool fromZero) {
     double low = fromZero ? 0.0 : qInf();
@@ -282,14 +331,7 @@ void ChannelChartView::ShowChart(const ChartData& chart) {
     tickSpacing_ = 0;
     const int rows = static_cast<int>(shown_.values.size());
     const QFontMetrics metrics(xAxis->tickLabelFont());
-    int widest = 0;
-    // Labels are times of day of one width; a few hundred of them give the
-    // widest as well as all ten thousand would.
-    const int step = std::max(1, rows / kMeasuredLabels);
-    for (int r = 1; r <= rows && r <= shown_.rxTimes.size(); r += step) {
-        widest = std::max(widest, metrics.horizontalAdvance(shown_.Label(r)));
-    }
-    labelPixels_ = widest + metrics.averageCharWidth() * 2;
+    labelPixels_ = WidestLabel(xAxis->tickLabelFont(), shown_) + metrics.averageCharWidth() * 2;
     // Room for half a label beside the plot area, else QCustomPlot leaves
     // out the first and last labels as cut by the border.
     const int side = std::max(kSideMargin, labelPixels_ / 2);

@@ -47,9 +47,11 @@ void PendingDebugText::AddEntry(char kind, const QString& head, QByteArrayView b
     PutLength(out, head.size());
     PutLength(out + sizeof(std::uint32_t), body.size());
     out += 2 * sizeof(std::uint32_t);
-    for (const QChar c : head) {
-        *out++ = static_cast<char>(c.unicode());
+    const auto* chars = reinterpret_cast<const char16_t*>(head.utf16());
+    for (qsizetype i = 0; i < head.size(); ++i) {
+        out[i] = static_cast<char>(chars[i]);
     }
+    out += head.size();
     if (!body.isEmpty()) {
         std::memcpy(out, body.data(), static_cast<std::size_t>(body.size()));
     }

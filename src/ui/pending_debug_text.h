@@ -39,7 +39,7 @@ class PendingDebugText {
 
     // Entries one after another: a kind byte, the head's and the body's
     // lengths, then the head and the body.
-    std::vector<char, LargePageAllocator<char>> entries_;
+    std::vector<char, UnsetLargePageAllocator<char>> entries_;
 };
 
 }  // namespace orventa

@@ -366,6 +366,26 @@ TEST(ChannelChartView, ManyBarsStillShowEveryPeak) {
     }
 }
 
+// Labels are set apart by the widest of them, wherever it stands: one
+// reception time of other characters among ten thousand times of day.
+TEST(ChannelChartView, EveryLabelCountsForTheSpacing) {
+    const auto spacingOf = [](const ChartData& chart) {
+        ChannelChartView view;
+        view.resize(681, 305);
+        view.ShowChart(chart);
+        const auto ticks = Ticks(view);
+        return ticks.size() < 2 ? 0.0 : ticks[1].first - ticks[0].first;
+    };
+    ChartData chart = MakeChart(10000, 0, true);
+    const double plain = spacingOf(chart);
+    ASSERT_GT(plain, 0);
+    for (const int record : {1, 4321, 10000}) {
+        ChartData wide = chart;
+        wide.rxTimes[record - 1] = QStringLiteral("2026-06-21 WWWWWWWW.250 UTC");
+        EXPECT_GT(spacingOf(wide), plain) << record;
+    }
+}
+
 TEST(ChannelChartView, FlatSeriesStillHasAValueRange) {
     ChannelChartView view;
     view.resize(681, 305);
