@@ -3,8 +3,6 @@
 #include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QHelpEvent>
-#include <QImage>
-#include <QPaintEngine>
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
@@ -167,65 +165,52 @@ class DenseBars : public QCPBars {
                 bottom[c] = std::max(bottom[c], high);
             }
         }
-        const QColor color = pen().color();
-        if (PaintsPixels(*painter) && color.alpha() == 255) {
-            DrawColumnsAsImage(painter, area, top, bottom, color);
-            return;
-        }
-        QVector<QRectF> rects;
-        rects.reserve(static_cast<qsizetype>(columns));
-        const double clipTop = area.top() - 1.0;
-        const double clipBottom = area.bottom() + 2.0;
+        // Each column's rows, from its rounded top to its rounded bottom,
+        // kept within a pixel of the plot area (the painter clips to it).
+        const int clipTop = area.top() - 1;
+        const int clipBottom = area.bottom() + 2;
+        std::vector<int> firstRow(columns, 0);
+        std::vector<int> endRow(columns, 0);
         for (std::size_t c = 0; c < columns; ++c) {
             if (top[c] <= bottom[c]) {
-                const double y0 = std::clamp(std::round(top[c]), clipTop, clipBottom);
-                const double y1 = std::clamp(std::round(bottom[c]) + 1.0, clipTop, clipBottom);
-                rects.append(QRectF(area.left() + static_cast<double>(c), y0, 1.0, y1 - y0));
+                firstRow[c] = static_cast<int>(std::clamp(std::round(top[c]), 1.0 * clipTop,
+                                                          1.0 * clipBottom));
+                endRow[c] = static_cast<int>(std::clamp(std::round(bottom[c]) + 1.0, 1.0 * clipTop,
+                                                        1.0 * clipBottom));
             }
         }
+        // The same pixels as one rectangle per column, given row by row as
+        // runs of neighbouring columns: a raster engine fills a rectangle a
+        // line at a time, and hundreds of one-pixel columns of hundreds of
+        // lines each cost milliseconds, a few thousand one-line runs do not.
         painter->setPen(Qt::NoPen);
-        painter->setBrush(color);
+        painter->setBrush(pen().color());
         painter->setAntialiasing(false);
-        painter->drawRects(rects);
-    }
-
-  private:
-    // Whether the painter writes plain pixels where the plot's coordinates
-    // say: a raster device, no scale, whole-pixel shifts only.
-    static bool PaintsPixels(QPainter& painter) {
-        const QTransform t = painter.deviceTransform();
-        return painter.paintEngine() != nullptr &&
-               painter.paintEngine()->type() == QPaintEngine::Raster &&
-               t.type() <= QTransform::TxTranslate && t.dx() == std::round(t.dx()) &&
-               t.dy() == std::round(t.dy()) && painter.compositionMode() ==
-               QPainter::CompositionMode_SourceOver;
-    }
-
-    // The same columns, set pixel by pixel in an image of the plot area and
-    // drawn at once: a raster engine fills a rectangle one line at a time,
-    // which for hundreds of one-pixel columns costs milliseconds.
-    static void DrawColumnsAsImage(QCPPainter* painter, const QRect& area,
-                                   const std::vector<double>& top,
-                                   const std::vector<double>& bottom, const QColor& color) {
-        QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        const QRgb pixel = color.rgba();
-        const auto stride = static_cast<std::size_t>(image.bytesPerLine()) / sizeof(QRgb);
-        auto* pixels = reinterpret_cast<QRgb*>(image.bits());
-        for (std::size_t c = 0; c < top.size(); ++c) {
-            if (top[c] > bottom[c]) {
-                continue;
-            }
-            // Rows y0 to y1 - 1 of the column, as a rectangle from the
-            // rounded top to one past the rounded bottom fills them.
-            const double y0 = std::max(std::round(top[c]), static_cast<double>(area.top()));
-            const double y1 =
-                std::min(std::round(bottom[c]) + 1.0, static_cast<double>(area.bottom() + 1));
-            for (int y = static_cast<int>(y0); y < static_cast<int>(y1); ++y) {
-                pixels[static_cast<std::size_t>(y - area.top()) * stride + c] = pixel;
+        constexpr qsizetype kRunsPerCall = 1024;
+        QVector<QRectF> runs;
+        runs.reserve(kRunsPerCall);
+        for (int y = clipTop; y < clipBottom; ++y) {
+            std::size_t c = 0;
+            while (c < columns) {
+                if (firstRow[c] > y || endRow[c] <= y) {
+                    ++c;
+                    continue;
+                }
+                const std::size_t start = c;
+                while (c < columns && firstRow[c] <= y && endRow[c] > y) {
+                    ++c;
+                }
+                runs.append(QRectF(area.left() + static_cast<double>(start), y,
+                                   static_cast<double>(c - start), 1.0));
+                if (runs.size() == kRunsPerCall) {
+                    painter->drawRects(runs);
+                    runs.clear();
+                }
             }
         }
-        painter->drawImage(area.topLeft(), image);
+        if (!runs.isEmpty()) {
+            painter->drawRects(runs);
+        }
     }
 };
 
