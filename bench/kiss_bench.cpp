@@ -1,16 +1,16 @@
 #include <benchmark/benchmark.h>
 
-#include "outputs/csv_export.h"
+#include <array>
+#include <charconv>
+#include <random>
+
 #include "decoding/beacon_decoder.h"
 #include "decoding/in_memory_main_window.h"
+#include "outputs/csv_export.h"
 #include "sources/import_command.h"
 #include "sources/kiss_file_import.h"
 #include "sources/kiss_framing.h"
 #include "support/frames.h"
-
-#include <array>
-#include <charconv>
-#include <random>
 
 namespace orventa {
 namespace {

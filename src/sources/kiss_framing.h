@@ -27,8 +27,8 @@ void ForEachKissPiece(QByteArrayView bytes, Visit&& visit) {
     // to each of the 20,000 pieces of a day's log.
     const char* const end = bytes.data() + bytes.size();
     const auto next = [end](const char* from) {
-        return static_cast<const char*>(
-            std::memchr(from, static_cast<unsigned char>(kFend), static_cast<std::size_t>(end - from)));
+        return static_cast<const char*>(std::memchr(from, static_cast<unsigned char>(kFend),
+                                                    static_cast<std::size_t>(end - from)));
     };
     if (bytes.isEmpty()) {
         return;

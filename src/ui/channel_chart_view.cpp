@@ -51,8 +51,8 @@ int WidestLabel(const QFont& font, const ChartData& chart) {
     const QFontMetricsF advances(font);
     std::array<qreal, u':' - u'0' + 1> charWidth{};
     charWidth.fill(-1);
-    const int rows = std::min(static_cast<int>(chart.values.size()),
-                              static_cast<int>(chart.rxTimes.size()));
+    const int rows =
+        std::min(static_cast<int>(chart.values.size()), static_cast<int>(chart.rxTimes.size()));
     int widest = 0;
     qreal widestSum = -1;
     int widestSumAt = 0;
@@ -60,8 +60,9 @@ int WidestLabel(const QFont& font, const ChartData& chart) {
         const QString& rxTime = chart.rxTimes[r - 1];
         // The label: characters 11 to 18 of the time, as TimeOfDayLabel.
         const QStringView label =
-            rxTime.size() > 11 ? QStringView(rxTime).sliced(11, std::min<qsizetype>(8, rxTime.size() - 11))
-                               : QStringView();
+            rxTime.size() > 11
+                ? QStringView(rxTime).sliced(11, std::min<qsizetype>(8, rxTime.size() - 11))
+                : QStringView();
         qreal sum = 0;
         bool plain = true;
         for (const QChar c : label) {
@@ -155,10 +156,10 @@ class DenseBars : public QCPBars {
                 low = bar.top();
                 high = bar.bottom();
             }
-            const int first = std::max(static_cast<int>(std::floor(std::min(left, right))),
-                                       area.left());
-            const int last = std::min(static_cast<int>(std::floor(std::max(left, right))),
-                                      area.right());
+            const int first =
+                std::max(static_cast<int>(std::floor(std::min(left, right))), area.left());
+            const int last =
+                std::min(static_cast<int>(std::floor(std::max(left, right))), area.right());
             for (int x = first; x <= last; ++x) {
                 const auto c = static_cast<std::size_t>(x - area.left());
                 top[c] = std::min(top[c], low);
@@ -173,10 +174,10 @@ class DenseBars : public QCPBars {
         std::vector<int> endRow(columns, 0);
         for (std::size_t c = 0; c < columns; ++c) {
             if (top[c] <= bottom[c]) {
-                firstRow[c] = static_cast<int>(std::clamp(std::round(top[c]), 1.0 * clipTop,
-                                                          1.0 * clipBottom));
-                endRow[c] = static_cast<int>(std::clamp(std::round(bottom[c]) + 1.0, 1.0 * clipTop,
-                                                        1.0 * clipBottom));
+                firstRow[c] = static_cast<int>(
+                    std::clamp(std::round(top[c]), 1.0 * clipTop, 1.0 * clipBottom));
+                endRow[c] = static_cast<int>(
+                    std::clamp(std::round(bottom[c]) + 1.0, 1.0 * clipTop, 1.0 * clipBottom));
             }
         }
         // The same pixels as one rectangle per column, given row by row as
