@@ -80,7 +80,7 @@ void DecodeBeacons(RecordStore& store, bool random) {
     }
 }
 
-void CsvRows(benchmark::State& state, bool random) {
+void BM_CsvRows(benchmark::State& state, bool random) {
     RecordStore store;
     DecodeBeacons(store, random);
     std::string csv;
@@ -100,18 +100,12 @@ void CsvRows(benchmark::State& state, bool random) {
     }
     state.SetItemsProcessed(state.iterations() * store.RecordCount);
 }
-void BM_CsvRows_Simulated(benchmark::State& state) {
-    CsvRows(state, false);
-}
-BENCHMARK(BM_CsvRows_Simulated)->Unit(benchmark::kMillisecond);
-void BM_CsvRows_Random(benchmark::State& state) {
-    CsvRows(state, true);
-}
-BENCHMARK(BM_CsvRows_Random)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CsvRows, Simulated, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CsvRows, Random, true)->Unit(benchmark::kMillisecond);
 
 // The floor of those rows: the same values, each written by std::to_chars
 // in its shortest form with a comma before it, and nothing else of a row.
-void ValuesToChars(benchmark::State& state, bool random) {
+void BM_ValuesToChars(benchmark::State& state, bool random) {
     RecordStore store;
     DecodeBeacons(store, random);
     std::array<char, 1 << 17> buffer{};
@@ -134,14 +128,8 @@ void ValuesToChars(benchmark::State& state, bool random) {
     }
     state.SetItemsProcessed(state.iterations() * store.RecordCount);
 }
-void BM_ValuesToChars_Simulated(benchmark::State& state) {
-    ValuesToChars(state, false);
-}
-BENCHMARK(BM_ValuesToChars_Simulated)->Unit(benchmark::kMillisecond);
-void BM_ValuesToChars_Random(benchmark::State& state) {
-    ValuesToChars(state, true);
-}
-BENCHMARK(BM_ValuesToChars_Random)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ValuesToChars, Simulated, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ValuesToChars, Random, true)->Unit(benchmark::kMillisecond);
 
 void BM_CreateRecordStore(benchmark::State& state) {
     for (auto _ : state) {
