@@ -10,7 +10,6 @@ NavigatorBar::NavigatorBar(QWidget* parent) : QScrollBar(Qt::Horizontal, parent)
     setFocusPolicy(Qt::StrongFocus);
     setSingleStep(1);
     setPageStep(kPageRecords);
-    maximumSoon_ = maximum();
 }
 
 void NavigatorBar::SetMaximumSoon(int maximum) {

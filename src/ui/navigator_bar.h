@@ -19,7 +19,7 @@ class NavigatorBar : public QScrollBar {
     // handles an event or is moved, a lower one at once (the position
     // follows it). Signals are not sent for it.
     void SetMaximumSoon(int maximum);
-    int MaximumSoon() const { return maximumSoon_; }
+    int MaximumSoon() const { return maximumWaiting_ ? maximumSoon_ : maximum(); }
     // Takes a maximum still waiting; maximumTaken() follows.
     void TakeMaximum();
 

@@ -153,6 +153,7 @@ TEST_F(Form1Test, NavigatorStaysWithinTheRecordsAndShowsTheChosenOne) {
     auto* navigator = Find<QScrollBar>("HScroll1");
     EXPECT_EQ(navigator->minimum(), 1);
     EXPECT_EQ(navigator->maximum(), 1);
+    EXPECT_EQ(window.HScroll1Max(), 1);
     EXPECT_EQ(navigator->value(), 1);
 
     AddRecords(25);
