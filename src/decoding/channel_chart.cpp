@@ -1,5 +1,7 @@
 #include "channel_chart.h"
 
+#include <algorithm>
+
 #include "main_window_elements.h"
 #include "record_view.h"
 
@@ -17,8 +19,16 @@ int CategorySpacing(int rows) {
     return quotient;
 }
 
+QStringView TimeOfDay(QStringView rxTime) {
+    constexpr qsizetype kFrom = 11;
+    constexpr qsizetype kLength = 8;
+    return rxTime.size() > kFrom
+               ? rxTime.sliced(kFrom, std::min(kLength, rxTime.size() - kFrom))
+               : QStringView();
+}
+
 QString TimeOfDayLabel(const QString& rxTime) {
-    return rxTime.mid(11, 8);
+    return TimeOfDay(rxTime).toString();
 }
 
 QString ChartData::Label(int r) const {

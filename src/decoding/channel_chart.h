@@ -29,7 +29,9 @@ struct ChartData {
 // n / 50 rounded half to even, so about 50 labels.
 int CategorySpacing(int rows);
 
-// Characters 12 to 19 of a reception time: its time of day.
+// Characters 12 to 19 of a reception time: its time of day; as a view into
+// the time, for measuring without a copy.
+QStringView TimeOfDay(QStringView rxTime);
 QString TimeOfDayLabel(const QString& rxTime);
 
 ChartData BuildChartData(const RecordStore& store, int channel, const QString& legend, bool bars);

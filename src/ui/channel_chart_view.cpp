@@ -57,12 +57,7 @@ int WidestLabel(const QFont& font, const ChartData& chart) {
     qreal widestSum = -1;
     int widestSumAt = 0;
     for (int r = 1; r <= rows; ++r) {
-        const QString& rxTime = chart.rxTimes[r - 1];
-        // The label: characters 11 to 18 of the time, as TimeOfDayLabel.
-        const QStringView label =
-            rxTime.size() > 11
-                ? QStringView(rxTime).sliced(11, std::min<qsizetype>(8, rxTime.size() - 11))
-                : QStringView();
+        const QStringView label = TimeOfDay(chart.rxTimes[r - 1]);
         qreal sum = 0;
         bool plain = true;
         for (const QChar c : label) {
@@ -315,7 +310,6 @@ void ChannelChartView::ShowChart(const ChartData& chart) {
 
     ticker_->clear();
     tickSpacing_ = 0;
-    const int rows = static_cast<int>(shown_.values.size());
     const QFontMetrics metrics(xAxis->tickLabelFont());
     labelPixels_ = WidestLabel(xAxis->tickLabelFont(), shown_) + metrics.averageCharWidth() * 2;
     // Room for half a label beside the plot area, else QCustomPlot leaves
